@@ -1,0 +1,62 @@
+#include "main/app.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/app_identity.hpp"
+#include "main/embedded_files.hpp"
+#include "main/initialization_script.hpp"
+#include "main/product.hpp"
+#include "shell/app.hpp"
+#include "shell/backend.hpp"
+#include "shell/packaged_origin.hpp"
+
+namespace corvena {
+namespace {
+
+std::string_view companion_text() {
+    const auto files = embedded::companion_files();
+    if (files.empty()) return {};
+    const auto bytes = files.front().bytes;
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::expected<void, std::string> setup(shell::App& app) {
+    return app.create_window({
+        .label = "main",
+        .url = std::string(shell::PACKAGED_ROOT),
+        .title = std::string(PRODUCT.name),
+        .inner_size = {1280, 820},
+        .min_inner_size = {380, 560},
+        .initialization_script =
+            initialization_script(PRODUCT.key, companion_text(), shell::PACKAGED_ORIGIN),
+    });
+}
+
+}  // namespace
+
+int run_app(const shell::CommandHandler& handler) {
+    std::vector<std::span<const std::byte>> icons;
+    for (const auto& icon : embedded::icon_files()) icons.push_back(icon.bytes);
+    const shell::PackagedConfig config{
+        .product_name = PRODUCT.name,
+        .version = APP_VERSION,
+        .identifier = APP_IDENTIFIER,
+        .pages = embedded::packaged_pages(),
+        .icons = icons,
+    };
+
+    shell::AppBuilder builder;
+    builder.window_state_keeper().command_handler(handler).setup(setup);
+    auto app = builder.build(config);
+    if (!app) {
+        std::cerr << "error while running the app: " << app.error() << std::endl;
+        return EXIT_FAILURE;
+    }
+    return app->run();
+}
+
+}  // namespace corvena

@@ -1,0 +1,101 @@
+#pragma once
+// The desktop application shell: one event loop, windows with a web view each, the packaged
+// origin, initialization scripts, the command bridge and the window-state keeper. The web engine
+// behind it is the backend's (backend.hpp); nothing here names one.
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/bridge.hpp"
+#include "shell/packaged_files.hpp"
+
+namespace corvena::shell {
+
+class Backend;
+class WindowStateKeeper;
+
+// Built in at build time: identity, packaged pages, the application icon.
+struct PackagedConfig {
+    std::string_view product_name;
+    std::string_view version;
+    std::string_view identifier;  // names the per-user folders
+    std::span<const PackagedFile> pages;
+    std::span<const std::span<const std::byte>> icons;  // PNG images of the icon, any sizes
+};
+
+struct LogicalSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct WindowConfig {
+    std::string label = {};
+    std::string url = {};
+    std::string title = {};  // kept whatever title the page sets
+    LogicalSize inner_size = {};
+    LogicalSize min_inner_size = {};
+    // Run at the creation of every document of the web view, frames included, before the
+    // document's own scripts.
+    std::string initialization_script = {};
+};
+
+// The running application, as the setup step sees it.
+class App {
+public:
+    virtual ~App() = default;
+    virtual std::expected<void, std::string> create_window(const WindowConfig& config) = 0;
+};
+
+// Runs once when the event loop starts; an error stops the program.
+using SetupStep = std::function<std::expected<void, std::string>(App&)>;
+
+// Starts a web-engine backend (backend.hpp).
+using BackendFactory = std::function<std::expected<std::unique_ptr<Backend>, std::string>(
+    const PackagedConfig& config, CommandHandler handler)>;
+
+// The factory of the backend linked into the program.
+std::expected<std::unique_ptr<Backend>, std::string> make_backend(const PackagedConfig& config,
+                                                                  CommandHandler handler);
+
+class BuiltApp {
+public:
+    BuiltApp(std::unique_ptr<Backend> backend, std::unique_ptr<WindowStateKeeper> keeper,
+             SetupStep setup);
+    BuiltApp(BuiltApp&&) noexcept;
+    BuiltApp& operator=(BuiltApp&&) noexcept;
+    ~BuiltApp();
+
+    // Runs the event loop until the last window has closed, then lets the keeper save; gives
+    // the exit status. A failing setup step ends the process with "Failed to setup app: ...".
+    int run();
+
+private:
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<WindowStateKeeper> keeper_;
+    SetupStep setup_;
+};
+
+class AppBuilder {
+public:
+    // The keeper with its default settings: every kind of state, ".window-state.json", no window
+    // exempt.
+    AppBuilder& window_state_keeper();
+    AppBuilder& command_handler(CommandHandler handler);
+    AppBuilder& setup(SetupStep step);
+
+    // Starts the toolkit and the web engine; the keeper reads its file here.
+    std::expected<BuiltApp, std::string> build(const PackagedConfig& config,
+                                               const BackendFactory& backend = make_backend);
+
+private:
+    bool keeper_ = false;
+    CommandHandler handler_;
+    SetupStep setup_;
+};
+
+}  // namespace corvena::shell

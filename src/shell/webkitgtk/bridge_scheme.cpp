@@ -1,0 +1,134 @@
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "shell/webkitgtk/bridge_script.hpp"
+#include "shell/webkitgtk/gobject_ptr.hpp"
+#include "shell/webkitgtk/scheme_handlers.hpp"
+
+namespace corvena::shell::webkitgtk {
+namespace {
+
+std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::vector<std::pair<std::string, std::string>> all_headers(SoupMessageHeaders* headers) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!headers) return out;
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(data)->emplace_back(name,
+                                                                                            value);
+        },
+        &out);
+    return out;
+}
+
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+    std::vector<std::uint8_t> body;
+    GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) return body;
+    std::uint8_t chunk[16384];
+    for (;;) {
+        gsize read = 0;
+        if (!g_input_stream_read_all(stream.get(), chunk, sizeof chunk, &read, nullptr, nullptr)) {
+            break;
+        }
+        body.insert(body.end(), chunk, chunk + read);
+        if (read < sizeof chunk) break;
+    }
+    return body;
+}
+
+// The command name: the request path without its "/", percent-decoded.
+std::string command_name(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::string_view raw = path ? path : "";
+    if (raw.starts_with('/')) raw.remove_prefix(1);
+    GCharPtr decoded(g_uri_unescape_string(std::string(raw).c_str(), nullptr));
+    return decoded ? std::string(decoded.get()) : std::string(raw);
+}
+
+CommandCall make_call(WebKitURISchemeRequest* request, SoupMessageHeaders* headers,
+                      const std::optional<std::string>& origin) {
+    CommandCall call;
+    call.command = command_name(request);
+    call.origin = origin.value_or("");
+    call.headers = all_headers(headers);
+    auto body = read_body(request);
+    const auto type = header(headers, "Content-Type").value_or("");
+    if (type.starts_with("application/octet-stream")) {
+        call.body = CommandCall::Bytes(std::move(body));
+    } else {
+        // The page sends the JSON text of its argument object; anything else counts as null.
+        auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+        call.body = value.is_discarded() ? nlohmann::json() : std::move(value);
+    }
+    return call;
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, const std::optional<std::string>& origin,
+             std::string body) {
+    const auto size = body.size();
+    auto* copy = static_cast<char*>(g_malloc(size ? size : 1));
+    std::memcpy(copy, body.data(), size);
+    GObjectPtr<GInputStream> stream(
+        g_memory_input_stream_new_from_data(copy, static_cast<gssize>(size), g_free));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (origin) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin->c_str());
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+        soup_message_headers_append(headers, "Vary", "Origin");
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
+    const auto& route = *static_cast<const BridgeRoute*>(user_data);
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    // Only the engine sets Origin; a request without it (no-cors) names no caller.
+    const auto origin = header(headers, "Origin");
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && std::string_view(method) == "OPTIONS") {
+        respond(request, 204, origin, "");
+        return;
+    }
+    const CommandCall call = make_call(request, headers, origin);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const BridgeCaller caller{origin, view && route.window_label ? route.window_label(view) : ""};
+
+    g_object_ref(request);
+    CommandReply reply([request, origin](bool ok, std::string json_text) {
+        respond(request, ok ? 200 : 400, origin, std::move(json_text));
+        g_object_unref(request);
+    });
+    answer_bridge_call(caller, call, reply, route.handler, *route.built_in);
+}
+
+}  // namespace
+
+void register_bridge_scheme(WebKitWebContext* context, const BridgeRoute* route) {
+    webkit_web_context_register_uri_scheme(context, std::string(BRIDGE_SCHEME).c_str(), on_request,
+                                           const_cast<BridgeRoute*>(route), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    // Reachable by fetch from any page, https pages included, with the reply readable under CORS.
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                                std::string(BRIDGE_SCHEME).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security,
+                                                          std::string(BRIDGE_SCHEME).c_str());
+}
+
+}  // namespace corvena::shell::webkitgtk

@@ -1,0 +1,45 @@
+#pragma once
+// The shell's backend on GTK 3 and WebKitGTK.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "shell/backend.hpp"
+#include "shell/webkitgtk/scheme_handlers.hpp"
+#include "shell/webkitgtk/shell_window.hpp"
+#include "shell/webkitgtk/user_folders.hpp"
+
+namespace corvena::shell::webkitgtk {
+
+class GtkBackend final : public Backend {
+public:
+    static std::expected<std::unique_ptr<GtkBackend>, std::string> start(
+        const PackagedConfig& config, CommandHandler handler);
+    ~GtkBackend() override;
+
+    std::filesystem::path settings_folder() const override { return folders_.config; }
+    void use_window_state_keeper(WindowStateKeeper* keeper) override { keeper_ = keeper; }
+    void run(const std::function<void()>& on_start) override;
+    std::expected<void, std::string> create_window(const WindowConfig& config) override;
+
+    WebKitWebContext* context() const { return context_; }
+    const ShellWindow* find_window(std::string_view label) const;
+
+private:
+    GtkBackend(const PackagedConfig& config, CommandHandler handler, UserFolders folders);
+    std::string label_of(WebKitWebView* view) const;
+    void closed(ShellWindow& window);
+
+    PackagedConfig config_;
+    UserFolders folders_;
+    BuiltInOperations built_in_;
+    BridgeRoute route_;
+    WebKitWebContext* context_ = nullptr;
+    WindowStateKeeper* keeper_ = nullptr;
+    std::vector<std::unique_ptr<ShellWindow>> windows_;
+    std::vector<std::unique_ptr<ShellWindow>> closed_windows_;
+};
+
+}  // namespace corvena::shell::webkitgtk

@@ -1,0 +1,36 @@
+#pragma once
+// The window-state keeper: restores each window's saved size, position and state when it is
+// created, and saves them when the application exits.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/window_state.hpp"
+
+namespace corvena::shell {
+
+inline constexpr std::string_view WINDOW_STATE_FILE_NAME = ".window-state.json";
+
+class WindowStateKeeper {
+public:
+    // Reads the file once; a missing or unreadable file gives no saved windows.
+    explicit WindowStateKeeper(std::filesystem::path file);
+
+    const std::filesystem::path& file() const { return file_; }
+    std::optional<WindowState> saved(std::string_view label) const;
+
+    // Remembers the state that a window had when it was closed.
+    void record(std::string_view label, const WindowState& state);
+
+    // Writes every window's state, those of windows not seen in this run included.
+    std::expected<void, std::string> save() const;
+
+private:
+    std::filesystem::path file_;
+    WindowStates states_;
+};
+
+}  // namespace corvena::shell

@@ -1,0 +1,154 @@
+// The command bridge in the real window: who is served, who is refused, and with which texts.
+#include <string>
+#include <vector>
+
+#include "commands/commands.hpp"
+#include "support/window_test.hpp"
+
+namespace corvena::testing {
+namespace {
+
+using BridgeWindowTest = WindowTest;
+
+const std::vector<std::string> kCommandsAndOthers = {
+    "product",   "open_in_browser", "server_certificate", "trust_certificate",
+    "no_such_command", "plugin:app|version", "plugin:window|inner_size",
+};
+
+std::string arguments_for(const std::string& name) {
+    if (name == "open_in_browser" || name == "server_certificate") {
+        return "{address: 'http://127.0.0.1:9/'}";
+    }
+    if (name == "trust_certificate") return "{derB64: 'AAAA'}";
+    return "undefined";
+}
+
+// Every call that reached the command handler came from the packaged origin.
+void expect_only_packaged_callers(AppSession& app) {
+    for (const auto& call : app.calls()) EXPECT_EQ(call["origin"], "desk://app") << call.dump();
+}
+
+TEST_F(BridgeWindowTest, ServesPackagedPagesAndTheirFrames) {
+    AppSession app(profile_);
+    ASSERT_TRUE(app.wait_until("location.href === 'desk://app/' && document.readyState === "
+                               "'complete'"));
+    // A frame of the packaged origin inside the start page is served as well.
+    ASSERT_TRUE(app.wait_until(
+        "window.frameAdded || (window.frameAdded = (() => { const f = "
+        "document.createElement('iframe'); f.id = 'packaged-frame'; f.src = "
+        "'desk://app/index.html?frame'; document.body.append(f); return false; })())"
+        " || document.getElementById('packaged-frame').contentWindow.__DESK_BRIDGE"));
+
+    const auto product = Json::parse(*commands::product());
+    struct Case {
+        std::string name, args, expected;
+    };
+    const std::vector<Case> cases = {
+        {"product", "undefined", Json::array({"ok", product}).dump()},
+        {"product", "{unrelated: 1}", Json::array({"ok", product}).dump()},
+        {"plugin:app|name", "undefined", R"(["ok","Corvena"])"},
+        {"plugin:app|version", "undefined", R"(["ok","1.0.0"])"},
+        {"plugin:window|inner_size", "undefined", R"(["ok",{"width":1280,"height":820}])"},
+        {"plugin:window|set_size", "undefined",
+         R"(["err","Command plugin:window|set_size not allowed by ACL"])"},
+        {"Product", "undefined", R"(["err","Command Product not found"])"},
+        {"open_in_browser", "{}",
+         R"(["err","invalid args `address` for command `open_in_browser`: command open_in_browser missing required key address"])"},
+        {"open_in_browser", "new Uint8Array([1, 2])",
+         R"(["err","invalid args `address` for command `open_in_browser`: command open_in_browser expected a value for key address but the IPC call used a bytes payload"])"},
+    };
+    for (const std::string target : {"window", "document.getElementById('packaged-frame')"
+                                                ".contentWindow"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(target + " " + c.name + " " + c.args);
+            const auto answer = app.eval("return " + invoke_js(target, c.name, c.args) + ";");
+            // Objects compare without regard to member order.
+            EXPECT_EQ(nlohmann::json(answer), nlohmann::json::parse(c.expected));
+        }
+    }
+    expect_only_packaged_callers(app);
+    EXPECT_EQ(app.close(), 0);
+}
+
+// A school page, and frames of its own and of another origin inside it, are refused every
+// command, known or not, and every built-in operation; nothing reaches the handler.
+TEST_F(BridgeWindowTest, RefusesEveryCallFromOtherOrigins) {
+    AppSession app(profile_);
+    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    const std::string frame = "<p>frame</p>";
+    app.open(FakeSchool::page(
+        school().http(),
+        "<iframe id='own' src='" + FakeSchool::page(school().http(), frame) + "'></iframe>" +
+            "<iframe id='other' src='" + FakeSchool::page(school().http_other_origin(), frame) +
+            "'></iframe>"));
+    ASSERT_TRUE(app.wait_until("document.getElementById('own').contentDocument.body"));
+    const auto calls_before = app.calls().size();
+
+    app.eval("window.otherAnswers = []; "
+             "addEventListener('message', e => otherAnswers.push(e.data));");
+    for (const auto& name : kCommandsAndOthers) {
+        const auto refusal = Json::array({"err", "Command " + name + " not allowed by ACL"});
+        for (const std::string target :
+             {"window", "document.getElementById('own').contentWindow"}) {
+            SCOPED_TRACE(target + " " + name);
+            EXPECT_EQ(app.eval("return " + invoke_js(target, name, arguments_for(name)) + ";"),
+                      refusal);
+        }
+    }
+    // The other-origin frame cannot be scripted from the top: a page of its own origin calls.
+    std::string calls_js = "Promise.all([";
+    for (const auto& name : kCommandsAndOthers) {
+        calls_js += invoke_js("window", name, arguments_for(name)) + ",";
+    }
+    calls_js += "]).then(a => parent.postMessage(a, '*'))";
+    app.eval("document.getElementById('other').src = " +
+             Json(FakeSchool::page(school().http_other_origin(),
+                                   "<script>" + calls_js + "</script>"))
+                 .dump() +
+             ";");
+    ASSERT_TRUE(app.wait_until("window.otherAnswers.length === 1"));
+    const auto answers = app.eval("return window.otherAnswers[0];");
+    ASSERT_EQ(answers.size(), kCommandsAndOthers.size());
+    for (std::size_t i = 0; i < kCommandsAndOthers.size(); ++i) {
+        EXPECT_EQ(answers[i], Json::array({"err", "Command " + kCommandsAndOthers[i] +
+                                                      " not allowed by ACL"}));
+    }
+
+    // A request that carries no origin (no-cors) is refused without being read.
+    const auto opaque = app.eval(
+        "const r = await fetch('deskipc://localhost/product', "
+        "{method: 'POST', mode: 'no-cors', body: '{}'}); return r.type;");
+    EXPECT_EQ(opaque, "opaque");
+
+    EXPECT_EQ(app.calls().size(), calls_before);
+    expect_only_packaged_callers(app);
+    EXPECT_EQ(app.close(), 0);
+}
+
+// Calls made by a school page just before it navigates away are judged by the page that made
+// them, also when the window goes on to the start page.
+TEST_F(BridgeWindowTest, DoesNotServeAPageThatNavigatesWhileCalling) {
+    AppSession app(profile_);
+    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    for (const auto& destination :
+         {std::string("desk://app/index.html"), FakeSchool::page(school().http(), "<p>next</p>")}) {
+        SCOPED_TRACE(destination);
+        std::string script;
+        for (const auto& name : kCommandsAndOthers) {
+            script += "window.__DESK_BRIDGE.core.invoke('" + name + "', " + arguments_for(name) +
+                      ").catch(() => {});";
+        }
+        script += "location.replace(" + Json(destination).dump() + ");";
+        app.open(FakeSchool::page(school().http(), "<p>leaving</p>"));
+        app.eval(script);
+        ASSERT_TRUE(app.wait_until("location.href === " + Json(destination).dump() +
+                                   " && document.readyState === 'complete'"));
+    }
+    // Give late deliveries their chance before looking.
+    app.eval("await new Promise(r => setTimeout(r, 1000));");
+    expect_only_packaged_callers(app);
+    EXPECT_EQ(app.close(), 0);
+}
+
+}  // namespace
+}  // namespace corvena::testing

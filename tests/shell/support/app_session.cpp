@@ -1,0 +1,115 @@
+#include "app_session.hpp"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "main/app_identity.hpp"
+
+namespace corvena::testing {
+
+Profile::Profile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvena-shell-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+}
+
+Profile::~Profile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::filesystem::path Profile::window_state_file() const {
+    return root_ / "config" / APP_IDENTIFIER / ".window-state.json";
+}
+
+std::map<std::string, std::optional<std::string>> Profile::environment() const {
+    return {{"HOME", root_.string()},
+            {"XDG_DATA_HOME", (root_ / "data").string()},
+            {"XDG_CACHE_HOME", (root_ / "cache").string()},
+            {"XDG_CONFIG_HOME", (root_ / "config").string()}};
+}
+
+AppSession::AppSession(const Profile& profile,
+                       std::map<std::string, std::optional<std::string>> extra_environment) {
+    auto environment = profile.environment();
+    environment.merge(extra_environment);
+    process_ = std::make_unique<ChildProcess>(ChildProcess::Options{
+        .arguments = {CORVENA_BINARY_DIR "/tests/shell/shell_driver"},
+        .environment = std::move(environment),
+        .capture_stderr = false,
+    });
+    const auto ready = process_->read_line(60s);
+    if (!ready || Json::parse(*ready, nullptr, false).value("event", "") != "ready") {
+        throw std::runtime_error("the app did not open its main window");
+    }
+}
+
+AppSession::~AppSession() = default;
+
+Json AppSession::request(const Json& request) {
+    if (!process_->write_line(request.dump())) throw std::runtime_error("the app has gone");
+    const auto line = process_->read_line(60s);
+    if (!line) throw std::runtime_error("no answer to " + request.dump());
+    auto answer = Json::parse(*line, nullptr, false);
+    if (!answer.is_object()) throw std::runtime_error("bad answer: " + *line);
+    return answer;
+}
+
+Json AppSession::eval(const std::string& body) {
+    auto answer = request({{"op", "eval"}, {"js", body}});
+    if (!answer.value("ok", false)) {
+        throw std::runtime_error("script failed: " + answer.value("error", std::string()));
+    }
+    return answer["value"];
+}
+
+Json AppSession::state() { return request({{"op", "state"}})["value"]; }
+
+Json AppSession::calls() { return request({{"op", "calls"}})["value"]; }
+
+bool AppSession::wait_until(const std::string& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string body = "try { return !!(" + condition + "); } catch (e) { return false; }";
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto answer = request({{"op", "eval"}, {"js", body}});
+        if (answer.value("ok", false) && answer["value"] == true) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+bool AppSession::wait_for_call(const std::string& command, const std::string& origin,
+                               std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& call : calls()) {
+            if (call["command"] == command && call["origin"] == origin) return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+void AppSession::open(const std::string& url) {
+    request({{"op", "load"}, {"url", url}});
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto now = state();
+        if (!now.value("loading", true) && now.value("uri", "") == url) {
+            if (wait_until("document.readyState === 'complete'")) return;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    throw std::runtime_error("did not load " + url);
+}
+
+int AppSession::close() {
+    request({{"op", "close"}});
+    const auto status = process_->wait(30s);
+    if (!status) throw std::runtime_error("the app did not end after its window closed");
+    return *status;
+}
+
+}  // namespace corvena::testing

@@ -1,0 +1,67 @@
+#pragma once
+// The real app in a real window, run by the shell driver with a profile of its own, and steered
+// through the driver's line protocol.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.hpp"
+
+namespace corvena::testing {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// A temporary home with the XDG data, cache and config folders; removed at the end.
+class Profile {
+public:
+    Profile();
+    ~Profile();
+    Profile(const Profile&) = delete;
+    Profile& operator=(const Profile&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path window_state_file() const;
+    std::map<std::string, std::optional<std::string>> environment() const;
+
+private:
+    std::filesystem::path root_;
+};
+
+class AppSession {
+public:
+    // Starts the app and waits until its main window exists.
+    explicit AppSession(const Profile& profile,
+                        std::map<std::string, std::optional<std::string>> extra_environment = {});
+    ~AppSession();
+
+    pid_t pid() const { return process_->pid(); }
+
+    // One request of the driver's protocol; throws when the driver does not answer in time.
+    Json request(const Json& request);
+    // The value of an async function body evaluated in the main frame; throws on a script error.
+    Json eval(const std::string& body);
+    Json state();
+    Json calls();
+    // Evaluates `condition` (an expression) until it is true; false on timeout.
+    bool wait_until(const std::string& condition, std::chrono::milliseconds timeout = 30s);
+    // Waits until the command handler has seen `command` called from `origin`.
+    bool wait_for_call(const std::string& command, const std::string& origin,
+                       std::chrono::milliseconds timeout = 30s);
+    // Loads `url` and waits until its document has loaded.
+    void open(const std::string& url);
+
+    // Closes the window as a user would and gives the app's exit status.
+    int close();
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace corvena::testing

@@ -1,0 +1,279 @@
+// Start page: opens the school system at the first saved address that answers (school network
+// first, then the internet), and holds the installer's address setup and the staff/customer choice.
+(function () {
+  "use strict";
+
+  var KEY = "school-addresses";
+  var LAN_PROBE_MS = 2500;
+  var INTERNET_PROBE_MS = 9000;
+  var LAN_TEST_MS = 4000;
+  var INTERNET_TEST_MS = 9000;
+
+  var bridge = window.__DESK_BRIDGE;
+  var invoke = bridge && bridge.core ? bridge.core.invoke.bind(bridge.core) : null;
+
+  var product = {
+    key: "corvena",
+    name: "Corvena",
+    internet_default: "",
+    internet_example: "",
+    lan_example: "",
+    color: "#1e2a78"
+  };
+  var pendingCert = null;
+
+  function el(id) {
+    return document.getElementById(id);
+  }
+
+  // A typed address as origin plus path without trailing "/"; "" when it is empty or does not parse.
+  function clean(text) {
+    var t = String(text == null ? "" : text).trim();
+    if (!t) return "";
+    if (!/^https?:\/\//i.test(t)) t = "https://" + t;
+    var url;
+    try {
+      url = new URL(t);
+    } catch (e) {
+      return "";
+    }
+    return url.origin + url.pathname.replace(/\/+$/, "");
+  }
+
+  // The stored record; anything that is not a JSON object counts as an empty one.
+  function load() {
+    var record;
+    try {
+      record = JSON.parse(localStorage.getItem(KEY) || "{}");
+    } catch (e) {
+      return {};
+    }
+    return record && typeof record === "object" && !Array.isArray(record) ? record : {};
+  }
+
+  function save(record) {
+    localStorage.setItem(KEY, JSON.stringify(record));
+  }
+
+  // Whether the school system answers at base; any response counts, whatever its status.
+  function reachable(base, ms) {
+    if (!base) return Promise.resolve(false);
+    var abort = new AbortController();
+    var timer = setTimeout(function () { abort.abort(); }, ms);
+    return fetch(base + "/accounts/login/", {
+      mode: "no-cors",
+      cache: "no-store",
+      credentials: "omit",
+      signal: abort.signal
+    }).then(
+      function () { return true; },
+      function () { return false; }
+    ).finally(function () { clearTimeout(timer); });
+  }
+
+  function show(id) {
+    ["connect", "setup", "role"].forEach(function (screen) {
+      el(screen).hidden = screen !== id;
+    });
+  }
+
+  // The stored record, with the sibling product's built-in internet address while nothing is saved.
+  function addresses() {
+    var record = load();
+    if (product.key === "belmora" && !record.internet && !record.lan) {
+      record.internet = product.internet_default;
+    }
+    return record;
+  }
+
+  function connect() {
+    var record = addresses();
+    if (product.key === "belmora" && !record.role) {
+      chooseRole();
+      return;
+    }
+    if (!record.lan && !record.internet) {
+      setup();
+      return;
+    }
+    show("connect");
+    el("failed").hidden = true;
+    el("spin").hidden = false;
+    reachable(record.lan, LAN_PROBE_MS).then(function (lanAnswers) {
+      if (lanAnswers) {
+        go(record.lan);
+        return;
+      }
+      return reachable(record.internet, INTERNET_PROBE_MS).then(function (internetAnswers) {
+        if (internetAnswers) {
+          go(record.internet);
+          return;
+        }
+        el("spin").hidden = true;
+        el("failed").hidden = false;
+      });
+    });
+  }
+
+  function go(base) {
+    var record = addresses();
+    record.last = base;
+    save(record);
+    location.replace(base + (record.role === "customer" ? "/portal/" : "/"));
+  }
+
+  // The school's own logo on the connecting and setup screens, with the product icon back once on error.
+  function schoolLogo() {
+    var record = load();
+    var base = record.last || record.lan || record.internet;
+    if (product.key !== "corvena" || !base) return;
+    ["logo", "logo2"].forEach(function (id) {
+      var img = el(id);
+      var before = img.getAttribute("src");
+      img.addEventListener("error", function restore() {
+        img.removeEventListener("error", restore);
+        img.src = before;
+      });
+      img.src = base + "/pwa/icon-192.png";
+    });
+  }
+
+  function showResult(node, text, look) {
+    node.textContent = text;
+    node.className = look ? "result " + look : "result";
+  }
+
+  function setPlaceholder(input, example) {
+    if (example) input.placeholder = "e.g. " + example;
+    else input.removeAttribute("placeholder");
+  }
+
+  function setup() {
+    show("setup");
+    var record = addresses();
+    el("lan").value = record.lan || "";
+    setPlaceholder(el("lan"), product.lan_example);
+    el("internet").value = record.internet || product.internet_default || "";
+    setPlaceholder(el("internet"), product.internet_example);
+  }
+
+  function test(which) {
+    var out = el(which + "-result");
+    var base = clean(el(which).value);
+    if (!base) {
+      showResult(out, "Type an address first.", "bad");
+      return;
+    }
+    showResult(out, "Testing…", "");
+    reachable(base, which === "lan" ? LAN_TEST_MS : INTERNET_TEST_MS).then(function (answers) {
+      showResult(out, answers ? "Answers." : "No answer.", answers ? "ok" : "bad");
+      if (which === "lan" && !answers && base.indexOf("https://") === 0 && invoke) offerTrust(base);
+    });
+  }
+
+  function offerTrust(base) {
+    invoke("server_certificate", { address: base }).then(
+      function (cert) {
+        pendingCert = cert;
+        el("fingerprint").textContent = cert.host + "\n" + "SHA-256 " + cert.sha256;
+        el("trust").hidden = false;
+      },
+      function () {
+        el("trust").hidden = true;
+      }
+    );
+  }
+
+  function trust() {
+    if (!pendingCert || !invoke) return;
+    invoke("trust_certificate", { derB64: pendingCert.der_b64 }).then(
+      function () {
+        el("trust").hidden = true;
+        test("lan");
+      },
+      function (error) {
+        showResult(el("lan-result"), String(error), "bad");
+      }
+    );
+  }
+
+  function saveAndOpen(event) {
+    event.preventDefault();
+    var lan = clean(el("lan").value);
+    var internet = clean(el("internet").value);
+    if (!lan && !internet) {
+      showResult(el("internet-result"), "Type at least one address.", "bad");
+      return;
+    }
+    var record = load();
+    record.lan = lan;
+    record.internet = internet;
+    save(record);
+    connect();
+  }
+
+  function cancel() {
+    history.replaceState(history.state, "", "index.html");
+    connect();
+  }
+
+  function chooseRole() {
+    show("role");
+  }
+
+  function pickRole(event) {
+    var record = load();
+    record.role = event.currentTarget.getAttribute("data-role");
+    save(record);
+    connect();
+  }
+
+  function applyWording() {
+    el("role-name").textContent = product.name;
+    el("setup-title").textContent = "Server addresses";
+    el("setup-intro").textContent = "The app opens " + product.name +
+      " on the office network when the server answers there, and over the internet anywhere else.";
+  }
+
+  function hasParameter(name) {
+    var query = location.search;
+    return query.indexOf("?" + name) >= 0 || query.indexOf("&" + name) >= 0;
+  }
+
+  function init() {
+    document.documentElement.style.setProperty("--brand", product.color);
+    document.title = product.name;
+    ["logo", "logo2", "logo3"].forEach(function (id) {
+      el(id).src = "icon-" + product.key + ".png";
+    });
+    schoolLogo();
+
+    el("retry").addEventListener("click", connect);
+    el("cancel").addEventListener("click", cancel);
+    el("test-lan").addEventListener("click", function () { test("lan"); });
+    el("test-internet").addEventListener("click", function () { test("internet"); });
+    el("trust-btn").addEventListener("click", trust);
+    el("form").addEventListener("submit", saveAndOpen);
+    Array.prototype.forEach.call(document.querySelectorAll(".choice"), function (button) {
+      button.addEventListener("click", pickRole);
+    });
+
+    if (product.key !== "corvena") applyWording();
+
+    if (hasParameter("setup=1")) setup();
+    else if (hasParameter("role=1")) chooseRole();
+    else connect();
+  }
+
+  if (invoke) {
+    invoke("product").then(
+      function (record) {
+        product = record;
+        init();
+      },
+      function () { init(); }
+    );
+  } else {
+    init();
+  }
+})();
