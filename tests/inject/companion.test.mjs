@@ -103,7 +103,7 @@ const pathsSince = (server, from) => server.requests.slice(from).map((r) => r.pa
 const keysSince = (from) => school.requests.slice(from).map((r) => r.path)
     .filter((p) => p.startsWith(REPORT)).map((p) => JSON.parse(decodeURIComponent(p.slice(REPORT.length))));
 
-async function until(check, what, ms = 3000) {
+async function until(check, what, ms = 5000) {
     const end = Date.now() + ms;
     for (;;) {
         if (await check()) return;

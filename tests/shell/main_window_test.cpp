@@ -132,8 +132,8 @@ TEST_F(MainWindowTest, RequestsForNewWindowsOpenNothing) {
         "document.getElementById('form').submit(); "
         "await new Promise(r => setTimeout(r, 1500)); "
         "const log = await (await fetch('/__fake/log')).json(); "
-        "return [w === null, log.filter(e => e.path.includes('opened-by')).length];");
-    EXPECT_EQ(opened, Json::parse("[true, 0]"));
+        "return [w === null, log.filter(e => e.path.includes('opened-by')).map(e => e.path)];");
+    EXPECT_EQ(opened, Json::parse("[true, []]"));
     const auto state = app.state();
     EXPECT_EQ(state["uri"], url);
     EXPECT_EQ(state["toplevels"], windows_before);

@@ -42,6 +42,7 @@ TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestart
     ASSERT_TRUE(fs::exists(profile_.window_state_file()));
     {
         AppSession app(profile_);
+        wait_for_state(app, "x", 130);
         const auto state = app.state();
         EXPECT_EQ(state["x"], 130);
         EXPECT_EQ(state["y"], 90);
@@ -74,7 +75,7 @@ TEST_F(WindowStateWindowTest, StartsWithTheDefaultsFromAFileItCannotUse) {
     for (const auto& content :
          {std::string(), valid.substr(0, valid.size() / 2), std::string("\x89PNG\r\n\x1a\n\0\0", 10),
           std::string(R"({"main":{"width":"wide","height":null,"maximized":"yes"}})")}) {
-        SCOPED_TRACE(Json(content).dump());
+        SCOPED_TRACE(Json(content).dump(-1, ' ', false, Json::error_handler_t::replace));
         write_file(profile_.window_state_file(), content);
         AppSession app(profile_);
         const auto state = app.state();

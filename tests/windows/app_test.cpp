@@ -14,6 +14,7 @@
 
 namespace {
 
+// Resource types by number: the RT_* macros follow the ANSI or wide setting of the build.
 const std::wstring kApp = corvena::testing::path_from_utf8(CORVENA_WINDOWS_APP).wstring();
 
 // The executable, loaded for its resources only.
@@ -52,7 +53,7 @@ struct GroupIconEntry {
 #pragma pack(pop)
 
 TEST_F(AppResources, IconGroup32512HoldsSixSquarePngImages) {
-    const std::string group = resource(RT_GROUP_ICON, MAKEINTRESOURCEW(32512));
+    const std::string group = resource(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(32512));
     ASSERT_GE(group.size(), 6u);
     const auto count = static_cast<std::size_t>(static_cast<unsigned char>(group[4]) |
                                                 static_cast<unsigned char>(group[5]) << 8);
@@ -61,7 +62,7 @@ TEST_F(AppResources, IconGroup32512HoldsSixSquarePngImages) {
     for (std::size_t i = 0; i < count; ++i) {
         GroupIconEntry entry;
         std::memcpy(&entry, group.data() + 6 + i * sizeof entry, sizeof entry);
-        const std::string image = resource(RT_ICON, MAKEINTRESOURCEW(entry.id));
+        const std::string image = resource(MAKEINTRESOURCEW(3), MAKEINTRESOURCEW(entry.id));
         ASSERT_EQ(image.size(), entry.bytes);
         ASSERT_GE(image.size(), 24u);
         EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -104,7 +105,7 @@ TEST_F(AppResources, VersionRecordIsLanguageNeutralUnicodeWithTheProductsValues)
 }
 
 TEST_F(AppResources, ManifestDependsOnCommonControlsSix) {
-    const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    const std::string manifest = resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
               std::string::npos)
         << manifest;

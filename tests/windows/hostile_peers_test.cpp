@@ -23,6 +23,8 @@ struct HostilePeer {
     milliseconds at_most;
 };
 
+void PrintTo(const HostilePeer& peer, std::ostream* out) { *out << peer.name; }
+
 class ServerCertificateWithHostilePeer : public ::testing::TestWithParam<HostilePeer> {};
 
 TEST_P(ServerCertificateWithHostilePeer, FailsWithItsTextInTimeAndClosesTheConnection) {
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "unexpected EOF during handshake", milliseconds(0), milliseconds(3000)},
         HostilePeer{"AnswersInPlainHttp", Behaviour::plain_http, "Secure connection failed: ", "",
                     milliseconds(0), milliseconds(3000)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HostilePeer>& peer) { return std::string(peer.param.name); });
 
 TEST(ServerCertificateWithoutPeer, ARefusedConnectionIsNoAnswer) {
     const auto [ok, reply] = corvena::testing::call_command(

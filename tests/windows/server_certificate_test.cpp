@@ -77,7 +77,9 @@ TEST(ServerCertificate, FailsBeforeConnectingOrOnTheFirstAddressOnly) {
         EXPECT_FALSE(ok) << address;
         const auto text = json::parse(reply).get<std::string>();
         EXPECT_TRUE(text.starts_with(start)) << address << ": " << text;
-        if (start == "Server not found: ") EXPECT_TRUE(text.ends_with(" (os error 11001)")) << text;
+        if (start == "Server not found: ") {
+            EXPECT_TRUE(text.ends_with(" (os error 11001)")) << text;
+        }
     }
 }
 

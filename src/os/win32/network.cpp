@@ -126,9 +126,9 @@ std::expected<Socket, std::string> connect_with_limit(const SocketAddress& addre
     if (const int status = winsock_status(); status != 0) return std::unexpected(error_text(status));
     sockaddr_storage storage;
     const int size = to_sockaddr(address, storage);
-    // Not inherited by programs that this process starts.
-    const SOCKET handle =
-        ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    // Overlapped, as the receive limit needs; not inherited by programs that this process starts.
+    const SOCKET handle = ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                       WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (handle == INVALID_SOCKET) return std::unexpected(socket_error_text());
     Socket socket(static_cast<Socket::Handle>(handle));
     if (!set_blocking(handle, false)) return std::unexpected(socket_error_text());

@@ -1,3 +1,5 @@
+#include <libsoup/soup.h>
+
 #include "shell/packaged_origin.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
 #include "shell/webkitgtk/scheme_handlers.hpp"
@@ -17,7 +19,12 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes.size())));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
+    const std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    // Also as a header, so that page scripts can read it.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -7,7 +7,7 @@
 //   {"op":"resize","width":W,"height":H} | {"op":"move","x":X,"y":Y} | {"op":"maximize"}
 //   {"op":"close"}                     -> {"ok":true}, then the app ends as when the user closes it
 //   {"op":"calls"}                     -> {"ok":true,"value":[{"command":C,"origin":O},...]}
-// and the event line {"event":"ready"} once the main window exists. Commands that would touch the
+// and the event line {"event":"ready"} once the main window is on the screen. Commands that would touch the
 // system (open_in_browser, trust_certificate) are recorded and answered with null, not run.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -152,7 +152,9 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer) {
 }
 
 gboolean announce_when_ready(gpointer) {
-    if (!main_web_view()) return G_SOURCE_CONTINUE;
+    if (!main_window() || !gtk_widget_get_mapped(GTK_WIDGET(main_window()))) {
+        return G_SOURCE_CONTINUE;
+    }
     send({{"event", "ready"}});
     return G_SOURCE_REMOVE;
 }

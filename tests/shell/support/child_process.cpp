@@ -148,7 +148,12 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
         const pid_t done = ::waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            // Whatever it started (the engine's processes) goes with it.
+            // What it started (the engine's processes) may still be finishing its work, as after
+            // any exit; whatever is left after that goes.
+            const auto grace = Clock::now() + std::chrono::seconds(5);
+            while (::kill(-pid_, 0) == 0 && Clock::now() < grace) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             ::kill(-pid_, SIGKILL);
             return status_;
         }

@@ -1,0 +1,282 @@
+// The real app under X: trusting the fake school's self-issued certificate on the setup page, as
+// an installer does with the keyboard, and a restart that opens the https address at once.
+// Needs DISPLAY with a window manager (scripts/with-display.sh), xdotool and node; skips without.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main/app_identity.hpp"
+
+extern char** environ;
+
+namespace corvena {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A child program with its stdout on a pipe; ended (TERM, then KILL) when the object goes.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            if (!env.contains(text.substr(0, text.find('=')))) environment.push_back(text);
+        }
+        for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::vector<char*> argv, envp;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = out[0];
+        if (rc != 0) throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    ~Child() {
+        if (!status_) {
+            ::kill(pid_, SIGTERM);
+            if (!wait(5s)) {
+                ::kill(pid_, SIGKILL);
+                wait(5s);
+            }
+        }
+        ::close(out_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    std::optional<std::string> read_line(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (pending_.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd watch{out_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(out_, buffer, sizeof buffer);
+            if (got <= 0) return std::nullopt;
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+        const auto end = pending_.find('\n');
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+    }
+    // Everything it writes until it ends (or `limit` passes).
+    std::string read_all(std::chrono::milliseconds limit) {
+        std::string all;
+        while (auto line = read_line(limit)) all += *line + "\n";
+        return all + pending_;
+    }
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!status_) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else if (Clock::now() >= deadline) {
+                return std::nullopt;
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        return status_;
+    }
+    bool running() { return !wait(0ms); }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+    std::optional<int> status_;
+};
+
+// xdotool's output, or no value when it fails (as it does when a search finds nothing).
+std::optional<std::string> xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    Child tool(arguments, {});
+    std::string out = tool.read_all(20s);
+    if (tool.wait(20s) != 0) return std::nullopt;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool have_program(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// GET `path` from the fake school's plain-http side and gives the body.
+std::string http_get(std::uint16_t port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    std::string response;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const auto body = response.find("\r\n\r\n");
+    return body == std::string::npos ? "" : response.substr(body + 4);
+}
+
+class AppTrustPersistence : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no X display (run under scripts/with-display.sh)";
+        if (!have_program("xdotool") || !have_program("node")) GTEST_SKIP() << "needs xdotool and node";
+        char pattern[] = "/tmp/app-trust-persistence-XXXXXX";
+        home_ = fs::path(::mkdtemp(pattern));
+        school_.emplace(std::vector<std::string>{"node", CORVENA_SOURCE_DIR "/tools/fake-school-server/server.mjs",
+                                                 "--quiet"},
+                        std::map<std::string, std::string>{});
+        const auto started = nlohmann::json::parse(school_->read_line(30s).value_or(""), nullptr, false);
+        ASSERT_TRUE(started.is_object()) << "the fake school server did not start";
+        https_ = started["https"].get<std::string>();
+        const std::string http = started["http"].get<std::string>();
+        http_port_ = static_cast<std::uint16_t>(std::stoi(http.substr(http.rfind(':') + 1)));
+    }
+    void TearDown() override {
+        app_.reset();
+        school_.reset();
+        if (!home_.empty()) fs::remove_all(home_);
+    }
+
+    // Starts the app with a profile of its own and gives its main window.
+    std::string start_app() {
+        app_.emplace(std::vector<std::string>{CORVENA_BINARY_DIR "/src/main/corvena"},
+                     std::map<std::string, std::string>{{"HOME", home_.string()},
+                                                        {"XDG_DATA_HOME", (home_ / "data").string()},
+                                                        {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                                        {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+        const auto id = wait_for_window("Corvena", 30s);
+        return id.value_or("");
+    }
+    std::optional<std::string> wait_for_window(const std::string& title, std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            if (app_ && !app_->running()) return std::nullopt;
+            auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+            if (found && !found->empty()) return found->substr(0, found->find('\n'));
+            std::this_thread::sleep_for(200ms);
+        }
+        return std::nullopt;
+    }
+    void keys(const std::string& window, std::vector<std::string> names) {
+        xdotool({"windowactivate", "--sync", window});
+        names.insert(names.begin(), {"key", "--clearmodifiers", "--delay", "80"});
+        xdotool(names);
+    }
+    // The school's request log, as "scheme path" lines.
+    std::vector<std::string> requests() {
+        std::vector<std::string> seen;
+        const auto log = nlohmann::json::parse(http_get(http_port_, "/__fake/log"), nullptr, false);
+        if (!log.is_array()) return seen;
+        for (const auto& entry : log) {
+            seen.push_back(entry.value("scheme", "") + " " + entry.value("path", ""));
+        }
+        return seen;
+    }
+    bool wait_for_request(const std::string& request, std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            const auto seen = requests();
+            if (std::ranges::find(seen, request) != seen.end()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+    std::vector<fs::path> saved_certificates() const {
+        std::vector<fs::path> files;
+        const auto folder = home_ / "data" / std::string(APP_IDENTIFIER) / "trusted-certificates";
+        if (!fs::exists(folder)) return files;
+        for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+        return files;
+    }
+
+    fs::path home_;
+    std::optional<Child> school_;
+    std::optional<Child> app_;
+    std::string https_;
+    std::uint16_t http_port_ = 0;
+};
+
+TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterARestart) {
+    const std::string window = start_app();
+    ASSERT_FALSE(window.empty()) << "no main window";
+
+    // Nothing is saved, so the setup screen shows; its first field is the school-network address.
+    // Its Test fails over https and brings up the trust offer, whose button opens the dialog.
+    std::optional<std::string> dialog;
+    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+        if (attempt > 0) keys(window, {"Escape", "F5"});
+        std::this_thread::sleep_for(3s);
+        keys(window, {"Tab", "ctrl+a"});
+        xdotool({"type", "--delay", "20", https_});
+        keys(window, {"Tab", "Return"});
+        std::this_thread::sleep_for(3s);
+        keys(window, {"Tab", "Return"});
+        dialog = wait_for_window("Trust this server\\?", 10s);
+    }
+    ASSERT_TRUE(dialog.has_value()) << "the trust dialog never showed";
+    EXPECT_TRUE(saved_certificates().empty()) << "saved before the user agreed";
+    keys(*dialog, {"alt+t"});
+
+    // Trusted: the page tests again at once and the school answers over https.
+    ASSERT_TRUE(wait_for_request("https /accounts/login/", 15s)) << "the https address never answered";
+    EXPECT_EQ(saved_certificates().size(), 1u);
+
+    // Save and open (Enter in the next field submits the form), then close as a user would.
+    keys(window, {"Tab", "Return"});
+    ASSERT_TRUE(wait_for_request("https /", 15s)) << "the school never opened";
+    keys(window, {"alt+F4"});
+    EXPECT_EQ(app_->wait(15s), 0) << "the app did not end normally";
+
+    // A new start: the saved address is probed and opened over https, with no dialog at all.
+    http_get(http_port_, "/__fake/clear");
+    const std::string restarted = start_app();
+    ASSERT_FALSE(restarted.empty()) << "no main window after the restart";
+    EXPECT_TRUE(wait_for_request("https /", 15s)) << "the https address did not answer after a restart";
+    const auto seen = requests();
+    EXPECT_EQ(std::ranges::count(seen, "https /accounts/login/"), 1);
+    EXPECT_FALSE(wait_for_window("Trust this server\\?", 1s).has_value());
+}
+
+}  // namespace
+}  // namespace corvena
