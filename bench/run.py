@@ -5,7 +5,10 @@
             app against the engine's demo browser (MiniBrowser) showing the same page from a file,
             on the same display, in alternating order; every milestone on the way is recorded
   memory    the UI process's resident memory once the start page has settled (same launches)
-  bridge    round trips of `product` through the command bridge, from the start page
+  bridge    round trips of `product` through the command bridge, from the start page, each
+            followed by the same request to a scheme that the UI process answers at once (the
+            engine's own share) and by a message to a handler that answers at once (the engine's
+            direct message path)
   probe     `server_certificate` against a loopback TLS server (openssl s_server) against
             `openssl s_client` doing the same handshake; each is a whole process start to exit
   size      the stripped executable
@@ -16,8 +19,10 @@ status says only whether every benchmark ran.
 """
 
 import argparse
+import dataclasses
 import glob
 import json
+import math
 import os
 import platform
 import shutil
@@ -33,15 +38,19 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 
-# Milestones of one launch, in ms after the process was started. Probe events are UI-process
-# times; the page's own are taken from its navigation timing.
+# Milestones of one launch, in ms after the process was started. The page probe's events are
+# UI-process times; the page's own come from its navigation and paint timing (1 ms steps); the
+# helper processes' starts come from /proc (10 ms steps, counted from the UI process's own start).
 MILESTONES = [
     ("gtk-init", "libraries loaded, GTK initialised"),
+    ("network-process", "network process started"),
+    ("web-process", "web process started"),
     ("window-mapped", "window mapped"),
     ("load-started", "page load started"),
     ("load-committed", "page load committed"),
     ("response-end", "page bytes received"),
     ("dom-content-loaded", "DOMContentLoaded done"),
+    ("first-screen", "page shows its first screen"),
     ("first-paint", "first contentful paint"),
     ("load-finished", "load finished (UI process)"),
 ]
@@ -60,8 +69,12 @@ def percentile(values, fraction):
     ordered = sorted(values)
     if not ordered:
         return float("nan")
-    rank = max(1, min(len(ordered), int(-(-fraction * len(ordered) // 1))))
+    rank = max(1, min(len(ordered), math.ceil(fraction * len(ordered))))
     return ordered[rank - 1]
+
+
+def run_count(count):
+    return f"{count} run" if count == 1 else f"{count} runs"
 
 
 def spread(values, digits=0):
@@ -73,7 +86,8 @@ def spread(values, digits=0):
 
 
 def find_minibrowser():
-    for pattern in ("/usr/lib/*/webkit2gtk-4.1/MiniBrowser", "/usr/libexec/webkit2gtk-4.1/MiniBrowser"):
+    for pattern in ("/usr/lib/*/webkit2gtk-4.1/MiniBrowser",
+                    "/usr/libexec/webkit2gtk-4.1/MiniBrowser"):
         found = sorted(glob.glob(pattern))
         if found:
             return found[0]
@@ -86,7 +100,8 @@ def read_events(path):
         text = Path(path).read_text()
     except FileNotFoundError:
         return events
-    for line in text.splitlines():
+    # Whole lines only: the program may be writing the last one right now.
+    for line in text[:text.rfind("\n") + 1].splitlines():
         parts = line.split(" ", 2)
         if len(parts) < 2 or not parts[1].isdigit():
             continue
@@ -122,6 +137,32 @@ def status_kib(pid, key, file="status"):
     return 0
 
 
+def helper_starts(pid):
+    """When the engine's helper processes started, in ms after the given process started."""
+    ticks = os.sysconf("SC_CLK_TCK")
+
+    def stat(process):
+        text = Path(f"/proc/{process}/stat").read_text()
+        return text[text.find("(") + 1:text.rfind(")")], int(text[text.rfind(")") + 2:].split()[19])
+
+    try:
+        _, own = stat(pid)
+    except OSError:
+        return {}
+    starts = {}
+    for child in descendants(pid):
+        try:
+            name, start = stat(child)
+        except OSError:
+            continue
+        for prefix, key in (("WebKitWebProces", "web-process"),
+                            ("WebKitNetworkPr", "network-process")):
+            if name.startswith(prefix):
+                value = (start - own) * 1000.0 / ticks
+                starts[key] = min(value, starts.get(key, value))
+    return starts
+
+
 def memory(pid):
     """Resident memory of the UI process, and proportional memory of it and its helpers, KiB."""
     family = [pid] + descendants(pid)
@@ -133,6 +174,15 @@ def memory(pid):
     }
 
 
+@dataclasses.dataclass
+class Launch:
+    started: int  # epoch µs, just before the process was started
+    events: dict  # the page probe's report
+    helper_starts: dict  # ms after the process's start
+    memory: dict | None
+    status: int | None  # exit status once its windows were closed
+
+
 class Launcher:
     """Starts a GTK program with the page probe loaded and collects what it reports."""
 
@@ -141,7 +191,8 @@ class Launcher:
         self.workdir = Path(workdir)
         self.count = 0
 
-    def run(self, name, argv, home, script=None, settle_s=0.0, timeout_s=90.0):
+    def run(self, name, argv, home, script=None, settle_s=0.0, timeout_s=90.0, echo=False,
+            marks=False):
         self.count += 1
         out = self.workdir / f"{name}-{self.count}.events"
         log = self.workdir / f"{name}-{self.count}.log"
@@ -155,18 +206,26 @@ class Launcher:
         })
         if script:
             env["BENCH_PROBE_SCRIPT"] = str(script)
+        if echo:
+            env["BENCH_PROBE_ECHO"] = "1"
+        if marks:
+            env["BENCH_PROBE_DOCUMENT_SCRIPT"] = str(HERE / "scripts" / "marks.js")
+            env["BENCH_PROBE_SCRIPT_WORLD"] = "bench"
         with open(log, "w") as log_file:
             started = time.time_ns() // 1000
             process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log_file,
                                        stderr=log_file, start_new_session=True)
+            helpers = []
             try:
                 events = self._wait_for_result(process, out, timeout_s)
+                starts = helper_starts(process.pid)
                 mem = None
                 if settle_s and process.poll() is None:
                     time.sleep(settle_s)
                     mem = memory(process.pid)
+                helpers = descendants(process.pid)
                 if process.poll() is None:
-                    process.send_signal(signal.SIGUSR1)  # the probe closes the windows
+                    process.send_signal(signal.SIGUSR2)  # the probe closes the windows
                 try:
                     status = process.wait(timeout=30)
                 except subprocess.TimeoutExpired:
@@ -175,11 +234,33 @@ class Launcher:
                 if process.poll() is None:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
-        if "error" in events:
-            raise BenchError(f"{name}: page script failed: {events['error'][1]} (log: {log})")
-        if "result" not in events:
-            raise BenchError(f"{name}: no result within {timeout_s:.0f} s (log: {log})")
-        return started, events, mem, status
+            self._reap(helpers)
+        if "error" in events or "result" not in events:
+            problem = f"page script failed: {events['error'][1]}" if "error" in events else \
+                f"no result within {timeout_s:.0f} s"
+            output = "\n  ".join(log.read_text(errors="replace").splitlines()[-20:])
+            raise BenchError(f"{name}: {problem}; its output ended with:\n  {output}")
+        return Launch(started, events, starts, mem, status)
+
+    @staticmethod
+    def _reap(pids):
+        """Waits for the engine's helper processes to end after their UI process, so that no
+        launch overlaps the next one."""
+        def alive(pid):
+            try:
+                return not Path(f"/proc/{pid}/stat").read_text().rsplit(") ", 1)[1].startswith("Z")
+            except (OSError, IndexError):
+                return False
+
+        deadline = time.monotonic() + 10
+        while pids and time.monotonic() < deadline:
+            pids = [pid for pid in pids if alive(pid)]
+            time.sleep(0.05)
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
 
     @staticmethod
     def _wait_for_result(process, out, timeout_s):
@@ -197,8 +278,9 @@ def startup_milestones(started, events):
     result = {name: ms(events[name][0]) for name, _ in MILESTONES if name in events}
     page = json.loads(events["result"][1])
     origin_us = page["origin"] * 1000.0
-    for key, name in (("response_end", "response-end"), ("dom_content_loaded", "dom-content-loaded"),
-                      ("first_paint", "first-paint")):
+    for key, name in (("response_end", "response-end"),
+                      ("dom_content_loaded", "dom-content-loaded"),
+                      ("first_screen", "first-screen"), ("first_paint", "first-paint")):
         if page.get(key):
             result[name] = ms(origin_us + page[key] * 1000.0)
     return result
@@ -218,15 +300,16 @@ def bench_startup(launcher, app, rounds, settle_s, workdir):
     runs = {name: [] for name in programs}
     # One unrecorded launch each first: per-user folders created, files in the page cache.
     for name, argv in programs.items():
-        launcher.run(name, argv, homes[name], script)
+        launcher.run(name, argv, homes[name], script, marks=True)
     for round_index in range(rounds):
         order = list(programs) if round_index % 2 == 0 else list(reversed(programs))
         for name in order:
-            started, events, mem, status = launcher.run(name, programs[name], homes[name], script,
-                                                        settle_s=settle_s)
-            run = startup_milestones(started, events)
-            run["memory"] = mem
-            run["status"] = status
+            launch = launcher.run(name, programs[name], homes[name], script, settle_s=settle_s,
+                                  marks=True)
+            run = startup_milestones(launch.started, launch.events)
+            run.update(launch.helper_starts)
+            run["memory"] = launch.memory
+            run["status"] = launch.status
             runs[name].append(run)
     return {"minibrowser": minibrowser, "runs": runs}
 
@@ -234,23 +317,32 @@ def bench_startup(launcher, app, rounds, settle_s, workdir):
 def bench_bridge(launcher, app, runs, calls, workdir):
     template = (HERE / "scripts" / "bridge.js").read_text()
     script = workdir / "bridge.js"
-    script.write_text(template.replace("__CALLS__", str(calls)).replace("__WARM_UP__", str(min(100, calls))))
+    script.write_text(template.replace("__CALLS__", str(calls))
+                      .replace("__WARM_UP__", str(min(100, calls))))
     home = workdir / "home-app"
     results = []
     for _ in range(runs):
-        _, events, _, status = launcher.run("bridge", [str(app)], home, script)
+        launch = launcher.run("bridge", [str(app)], home, script, echo=True)
+        events, status = launch.events, launch.status
         summary = json.loads(events["result"][1])
         if "ticks" not in events:
             raise BenchError("bridge: the probe's clock got no ticks")
         ticks = [int(t) for t in events["ticks"][1].split(",")]
-        if len(ticks) != calls + 1:
+        if len(ticks) != 3 * calls + 1:
             raise BenchError(f"bridge: {len(ticks)} ticks for {calls} calls")
         each = [(b - a) / 1000.0 for a, b in zip(ticks, ticks[1:])]
+        bridge, engine, message = each[0::3], each[1::3], each[2::3]
+        requests = dict(item.split("=") for item in events.get("echo", (0, ""))[1].split())
         results.append({
-            "median_ms": median(each),
-            "p99_ms": percentile(each, 0.99),
-            "mean_ms": sum(each) / len(each),
+            "median_ms": median(bridge),
+            "p99_ms": percentile(bridge, 0.99),
+            "engine_median_ms": median(engine),
+            "engine_p99_ms": percentile(engine, 0.99),
+            "message_median_ms": median(message),
+            "message_p99_ms": percentile(message, 0.99),
+            "mean_ms": sum(each) / calls,
             "page_mean_ms": summary["total_ms"] / calls,
+            "echo_requests": {method: int(count) for method, count in requests.items()},
             "status": status,
         })
     return results
@@ -264,12 +356,13 @@ def free_port():
 
 def bench_probe(command_tool, reps, workdir):
     cert, key = workdir / "server.pem", workdir / "server.key"
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                    "-nodes", "-keyout", str(key), "-out", str(cert), "-days", "30", "-subj",
-                    "/CN=127.0.0.1"], check=True, capture_output=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:P-256", "-nodes", "-keyout", str(key), "-out", str(cert),
+                    "-days", "30", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
     port = free_port()
-    server = subprocess.Popen(["openssl", "s_server", "-accept", f"127.0.0.1:{port}", "-cert", str(cert),
-                               "-key", str(key), "-www"], stdin=subprocess.DEVNULL,
+    server = subprocess.Popen(["openssl", "s_server", "-accept", f"127.0.0.1:{port}",
+                               "-cert", str(cert), "-key", str(key), "-www"],
+                              stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True)
     try:
@@ -285,7 +378,8 @@ def bench_probe(command_tool, reps, workdir):
         address = json.dumps({"address": f"https://127.0.0.1:{port}"})
         sides = {
             "app": ([str(command_tool), "server_certificate", address], b"ok {"),
-            "openssl": (["openssl", "s_client", "-connect", f"127.0.0.1:{port}"], b"BEGIN CERTIFICATE"),
+            "openssl": (["openssl", "s_client", "-connect", f"127.0.0.1:{port}"],
+                        b"BEGIN CERTIFICATE"),
         }
 
         def once(name):
@@ -294,7 +388,8 @@ def bench_probe(command_tool, reps, workdir):
             done = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
             elapsed = (time.perf_counter_ns() - begin) / 1e6
             if done.returncode != 0 or expected not in done.stdout:
-                raise BenchError(f"probe: {name} failed: {done.stdout[:200]!r} {done.stderr[:200]!r}")
+                raise BenchError(f"probe: {name} failed: {done.stdout[:200]!r} "
+                                 f"{done.stderr[:200]!r}")
             return elapsed
 
         for name in sides:  # warm-up
@@ -323,78 +418,95 @@ def load_average():
     return "{:.2f} {:.2f} {:.2f}".format(*os.getloadavg())
 
 
+def compare(label, measure, ours, theirs, digits, target="", ratios=None):
+    """One table row: medians with their spread, and the ratio of the medians, or the median of
+    the given ratios (one per round, for benchmarks that pair their runs)."""
+    if ratios is None:
+        ratios = [median(ours) / median(theirs)] if ours and theirs else []
+    return (label, measure, f"{median(ours):.{digits}f} {spread(ours, digits)}",
+            f"{median(theirs):.{digits}f} {spread(theirs, digits)}" if theirs else "",
+            f"{median(ratios):.2f}" if ratios else "", target)
+
+
+def paired(app, engine, value):
+    """Per round: the app's value, the engine's, and their ratio (rounds where both have one)."""
+    pairs = [(value(a), value(e)) for a, e in zip(app, engine)]
+    pairs = [(a, e) for a, e in pairs if a is not None and e is not None]
+    return [a for a, _ in pairs], [e for _, e in pairs], [a / e for a, e in pairs]
+
+
+def table(rows):
+    header = ("benchmark", "measure", "app", "bare engine / openssl", "ratio", "target")
+    rows = [header] + rows
+    widths = [max(len(row[i]) for row in rows) for i in range(len(header))]
+    lines = ["  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip()
+             for row in rows]
+    lines.insert(1, "  ".join("-" * width for width in widths))
+    return lines
+
+
 def report(results):
-    rows = []
-    line = lambda *cells: rows.append(cells)
-    line("benchmark", "measure", "app", "bare engine / openssl", "ratio", "target")
-    startup = results.get("startup")
+    rows, notes = [], []
+    startup, bridge = results.get("startup"), results.get("bridge")
+    probe, size = results.get("probe"), results.get("size")
     if startup:
         app, engine = startup["runs"]["app"], startup["runs"]["engine"]
-        n = len(app)
-        for key, label in (("first-paint", "start → first paint, ms"),
-                           ("dom-content-loaded", "start → DOMContentLoaded, ms")):
-            a = [r[key] for r in app if key in r]
-            e = [r[key] for r in engine if key in r]
-            ratio = median(a) / median(e) if a and e else float("nan")
-            line(f"start-up ({n} runs)", label, f"{median(a):.0f} {spread(a)}",
-                 f"{median(e):.0f} {spread(e)}", f"{ratio:.2f}", "≤ 1.0" if key == "first-paint" else "")
-        a = [r["memory"]["ui_rss"] / 1024 for r in app if r.get("memory")]
-        e = [r["memory"]["ui_rss"] / 1024 for r in engine if r.get("memory")]
-        if a and e:
-            line(f"memory ({len(a)} runs)", "UI process RSS, MiB", f"{median(a):.1f} {spread(a, 1)}",
-                 f"{median(e):.1f} {spread(e, 1)}", f"{median(a) / median(e):.2f}", "≤ 1.0")
-            a = [r["memory"]["all_pss"] / 1024 for r in app if r.get("memory")]
-            e = [r["memory"]["all_pss"] / 1024 for r in engine if r.get("memory")]
-            line("", "all processes PSS, MiB", f"{median(a):.1f} {spread(a, 1)}",
-                 f"{median(e):.1f} {spread(e, 1)}", f"{median(a) / median(e):.2f}", "(info)")
-    bridge = results.get("bridge")
-    if bridge:
-        calls = results["bridge_calls"]
-        med = [r["median_ms"] for r in bridge]
-        p99 = [r["p99_ms"] for r in bridge]
-        line(f"bridge ({len(bridge)}×{calls} calls)", "product round trip median, ms",
-             f"{median(med):.3f} {spread(med, 3)}", "", "", "< 1 ms")
-        line("", "product round trip p99, ms", f"{median(p99):.3f} {spread(p99, 3)}", "", "", "")
-    probe = results.get("probe")
-    if probe:
-        a, o = probe["app"], probe["openssl"]
-        line(f"probe ({len(a)} runs)", "process start → exit, ms", f"{median(a):.1f} {spread(a, 1)}",
-             f"{median(o):.1f} {spread(o, 1)}", f"{median(a) / median(o):.2f}", "≤ 1.1")
-    size = results.get("size")
-    if size:
-        line("size", "stripped executable, KiB", f"{size['stripped'] / 1024:.0f}", "", "",
-             "< 1536 KiB")
-
-    widths = [max(len(str(row[i])) for row in rows) for i in range(len(rows[0]))]
-    out = []
-    for index, row in enumerate(rows):
-        out.append("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
-        if index == 0:
-            out.append("  ".join("-" * width for width in widths))
-
-    if startup:
-        out.append("")
-        out.append("Where start-up time goes (median ms after process start):")
-        names = {"app": "app", "engine": "bare engine"}
-        out.append(f"  {'milestone':<34}{names['app']:>10}{names['engine']:>14}")
+        pick = lambda runs, key: [r[key] for r in runs if key in r]
+        label = f"start-up ({run_count(len(app))})"
+        for key, measure, target in (("first-paint", "start → first paint, ms", "≤ 1.0"),
+                                     ("dom-content-loaded", "start → DOMContentLoaded, ms", "")):
+            ours, theirs, ratios = paired(app, engine, lambda r: r.get(key))
+            rows.append(compare(label if target else "", measure, ours, theirs, 0, target, ratios))
+        for key, measure, target in (("ui_rss", "UI process RSS, MiB", "≤ 1.0"),
+                                     ("all_pss", "all processes PSS, MiB", "(info)")):
+            ours, theirs, ratios = paired(
+                app, engine, lambda r: r["memory"][key] / 1024 if r.get("memory") else None)
+            if ours:
+                label = f"memory ({run_count(len(ours))})" if key == "ui_rss" else ""
+                rows.append(compare(label, measure, ours, theirs, 1, target, ratios))
+        notes += ["", "Where start-up time goes (median ms after process start):",
+                  f"  {'milestone':<34}{'app':>10}{'bare engine':>14}"]
         for key, label in MILESTONES:
-            values = [median([r[key] for r in startup["runs"][side] if key in r]) for side in names]
-            out.append(f"  {label:<34}{values[0]:>10.0f}{values[1]:>14.0f}")
-        statuses = {side: sorted({r["status"] for r in startup["runs"][side]}, key=str) for side in names}
-        out.append(f"  exit status on close: app {statuses['app']}, bare engine {statuses['engine']}")
+            notes.append(f"  {label:<34}{median(pick(app, key)):>10.0f}"
+                         f"{median(pick(engine, key)):>14.0f}")
+        statuses = [sorted({r["status"] for r in runs}, key=str) for runs in (app, engine)]
+        notes.append(f"  exit status on close: app {statuses[0]}, bare engine {statuses[1]}")
     if bridge:
-        out.append("")
-        out.append("Bridge cross-check (mean per call): probe clock "
-                   f"{median([r['mean_ms'] for r in bridge]):.3f} ms, page clock "
-                   f"{median([r['page_mean_ms'] for r in bridge]):.3f} ms")
-    out.append("")
-    out.append(f"Load average: before {results['load_before']}, after {results['load_after']}; "
-               f"{os.cpu_count()} CPUs; {platform.platform()}")
-    return "\n".join(out)
+        label = f"bridge ({len(bridge)}×{results['bridge_calls']} calls)"
+        for key, measure, target in (("median_ms", "median", "< 1 ms"), ("p99_ms", "p99", "")):
+            ours, theirs = [r[key] for r in bridge], [r["engine_" + key] for r in bridge]
+            ratios = [a / e for a, e in zip(ours, theirs)]
+            rows.append(compare(label if target else "", f"product round trip {measure}, ms",
+                                ours, theirs, 3, target, ratios))
+        message = [r["message_median_ms"] for r in bridge]
+        message_p99 = [r["message_p99_ms"] for r in bridge]
+        notes += [
+            "",
+            "Bridge: the bare engine column is the bridge's own request (fetch, POST, CORS) to a",
+            "  scheme that the UI process answers at once; it saw "
+            f"{bridge[-1]['echo_requests']} in the last run.",
+            "  For comparison, the engine's direct message path (message handler with reply):",
+            f"  median {median(message):.3f} ms {spread(message, 3)}, "
+            f"p99 {median(message_p99):.3f} ms {spread(message_p99, 3)}.",
+            "  Clock cross-check, mean of one call of each kind together: probe "
+            f"{median([r['mean_ms'] for r in bridge]):.3f} ms, "
+            f"page {median([r['page_mean_ms'] for r in bridge]):.3f} ms",
+        ]
+    if probe:
+        ratios = [a / o for a, o in zip(probe["app"], probe["openssl"])]
+        rows.append(compare(f"probe ({run_count(len(probe['app']))})", "process start → exit, ms",
+                            probe["app"], probe["openssl"], 1, "≤ 1.1", ratios))
+    if size:
+        rows.append(("size", "stripped executable, KiB", f"{size['stripped'] / 1024:.0f}", "", "",
+                     "< 1536 KiB"))
+    notes += ["", f"Load average: before {results['load_before']}, after {results['load_after']}; "
+              f"{os.cpu_count()} CPUs; {platform.platform()}"]
+    return "\n".join(table(rows) + notes)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--app", required=True, type=Path)
     parser.add_argument("--command-tool", required=True, type=Path)
     parser.add_argument("--probe-module", required=True, type=Path)
@@ -408,13 +520,14 @@ def main():
     parser.add_argument("--json", type=Path, help="also write the raw figures here")
     args = parser.parse_args()
     if args.quick:
-        args.rounds, args.bridge_runs, args.bridge_calls, args.probe_runs, args.settle = 1, 1, 100, 3, 1.0
+        args.rounds, args.bridge_runs, args.bridge_calls = 1, 1, 100
+        args.probe_runs, args.settle = 3, 1.0
     wanted = set(args.only or ["startup", "bridge", "probe", "size"])
     if not os.environ.get("DISPLAY"):
         raise BenchError("no X display (run through scripts/with-display.sh)")
 
     results = {"load_before": load_average(), "bridge_calls": args.bridge_calls}
-    with tempfile.TemporaryDirectory(prefix="corvena-bench-") as temp:
+    with tempfile.TemporaryDirectory(prefix="corvena-bench-", ignore_cleanup_errors=True) as temp:
         workdir = Path(temp)
         launcher = Launcher(args.probe_module.resolve(), workdir)
         if "size" in wanted:
@@ -423,9 +536,11 @@ def main():
         if "probe" in wanted:
             results["probe"] = bench_probe(args.command_tool, args.probe_runs, workdir)
         if "bridge" in wanted:
-            results["bridge"] = bench_bridge(launcher, args.app, args.bridge_runs, args.bridge_calls, workdir)
+            results["bridge"] = bench_bridge(launcher, args.app, args.bridge_runs,
+                                             args.bridge_calls, workdir)
         if "startup" in wanted:
-            results["startup"] = bench_startup(launcher, args.app, args.rounds, args.settle, workdir)
+            results["startup"] = bench_startup(launcher, args.app, args.rounds, args.settle,
+                                               workdir)
     results["load_after"] = load_average()
     print(report(results))
     if args.json:

@@ -19,11 +19,12 @@ set(CPACK_PACKAGE_VENDOR Dravik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT Dravik)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "School management system in a window of its own")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Corvena shows the school's web-based management system in a window of its own, without a \
-browser around it. It opens the school-network address at school and the internet address \
-anywhere else, and lets the installer trust a school server's self-issued certificate after \
-comparing its fingerprint.")
+# One line of the control file each (dpkg wants them under 80 characters).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "Corvena shows the school's web-based management system in a window of its own,"
+       "without a browser around it. It opens the school-network address at school and"
+       "the internet address anywhere else, and lets the installer trust a school"
+       "server's self-issued certificate after comparing its fingerprint.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

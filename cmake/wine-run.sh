@@ -23,7 +23,7 @@ mkdir -p "$(dirname "$prefix")"
         touch "$prefix/.ready"
     fi
     # Wine's processes must not inherit the lock: they outlive this script.
-    if [ $# -gt 0 ] && wineserver --persistent=60 2>/dev/null 9>&-; then
+    if [ $# -gt 0 ] && wineserver --persistent=60 >/dev/null 2>&1 9>&-; then
         # A new server: start Wine's services now, detached from the caller's streams.
         wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&-
     fi

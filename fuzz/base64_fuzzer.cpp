@@ -23,7 +23,8 @@ bool take_number(std::string_view& text, std::string_view prefix, std::size_t& n
 }
 
 // "… {byte}, offset {pos}." must name the byte at pos.
-bool names_a_real_symbol(std::string_view message, std::string_view prefix, std::string_view input) {
+bool names_a_real_symbol(std::string_view message, std::string_view prefix,
+                         std::string_view input) {
     std::size_t byte = 0, offset = 0;
     return take_number(message, prefix, byte) && take_number(message, ", offset ", offset) &&
            message == "." && offset < input.size() &&
@@ -43,12 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& message = decoded.error();
         std::string_view rest = message;
         std::size_t length = 0;
-        const bool known =
-            names_a_real_symbol(message, "Invalid symbol ", text) ||
-            names_a_real_symbol(message, "Invalid last symbol ", text) ||
-            message == "Invalid padding" ||
-            (take_number(rest, "Invalid input length: ", length) && rest.empty() &&
-             length == size && size % 4 == 1);
+        const bool known = names_a_real_symbol(message, "Invalid symbol ", text) ||
+                           names_a_real_symbol(message, "Invalid last symbol ", text) ||
+                           message == "Invalid padding" ||
+                           (take_number(rest, "Invalid input length: ", length) && rest.empty() &&
+                            length == size && size % 4 == 1);
         if (!known) std::abort();
     }
 

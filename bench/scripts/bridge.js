@@ -1,16 +1,47 @@
 // Run by the page probe in the start page once it has loaded: CALLS round trips of `product`
-// through the bridge, one after the other, each between two ticks of the probe's clock.
+// through the command bridge, each between two ticks of the probe's clock. After each one, for
+// comparison, the same request to the probe's "benchecho:" scheme, which the engine carries the
+// same way but which the UI process answers at once (the engine's own share of a call), and a
+// message to the probe's "benchEcho" handler, answered at once over the engine's direct message
+// path.
 const CALLS = __CALLS__;
 const WARM_UP = __WARM_UP__;
 const invoke = window.__DESK_BRIDGE.core.invoke;
 const tick = window.webkit.messageHandlers.benchTick;
+const message = window.webkit.messageHandlers.benchEcho;
+// The request the bridge sends, to the echo scheme.
+const echo = (name, args) =>
+  fetch('benchecho://localhost/' + encodeURIComponent(name), {
+    method: 'POST',
+    mode: 'cors',
+    cache: 'no-store',
+    credentials: 'omit',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(args === undefined ? {} : args),
+  }).then((response) =>
+    response.text().then((text) => {
+      const value = JSON.parse(text);
+      if (response.ok) return value;
+      throw value;
+    }));
+
 const first = await invoke('product');
 if (!first || typeof first.key !== 'string') throw new Error('unexpected product reply');
-for (let i = 0; i < WARM_UP; i++) await invoke('product');
+if ((await echo('product')) !== null) throw new Error('unexpected echo reply');
+if ((await message.postMessage(0)) !== null) throw new Error('unexpected message reply');
+for (let i = 0; i < WARM_UP; i++) {
+  await invoke('product');
+  await echo('product');
+  await message.postMessage(0);
+}
 const start = performance.now();
 for (let i = 0; i < CALLS; i++) {
   tick.postMessage(0);
   await invoke('product');
+  tick.postMessage(0);
+  await echo('product');
+  tick.postMessage(0);
+  await message.postMessage(0);
 }
 tick.postMessage(0);
 return JSON.stringify({ calls: CALLS, total_ms: performance.now() - start });

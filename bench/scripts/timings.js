@@ -1,5 +1,6 @@
-// Run by the page probe in the page's own world once the page has loaded: the navigation's
-// milestones and its first contentful paint, in ms since the time origin (an epoch time in ms).
+// Run by the page probe in its own script world once the page has loaded: the navigation's
+// milestones, the page's first screen (marks.js) and its first contentful paint, in ms since the
+// time origin (an epoch time in ms).
 const navigation = performance.getEntriesByType('navigation')[0] || {};
 const firstPaint = await new Promise((resolve) => {
   const pick = (entries) => entries.find((entry) => entry.name === 'first-contentful-paint');
@@ -19,5 +20,6 @@ return JSON.stringify({
   response_end: navigation.responseEnd,
   dom_content_loaded: navigation.domContentLoadedEventEnd,
   load: navigation.loadEventEnd,
+  first_screen: (window.__benchMarks || {}).first_screen,
   first_paint: firstPaint,
 });

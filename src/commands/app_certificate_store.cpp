@@ -124,8 +124,12 @@ std::string saved_text(const TrustedCertificate& certificate) {
 
 }  // namespace
 
-void set_trust_confirmation(TrustConfirmation confirm) { hooks().confirm = std::move(confirm); }
-void set_trust_applier(TrustApplier apply) { hooks().apply = std::move(apply); }
+void set_trust_confirmation(TrustConfirmation confirm) {
+    hooks().confirm = std::move(confirm);
+}
+void set_trust_applier(TrustApplier apply) {
+    hooks().apply = std::move(apply);
+}
 
 std::expected<std::filesystem::path, std::string> trusted_certificates_folder() {
     auto data = os::user_data_folder();
@@ -193,9 +197,9 @@ std::vector<TrustedCertificate> saved_trusted_certificates() {
     std::ranges::sort(files);
     for (const auto& path : files) {
         const auto text = os::read_file(path);
-        auto saved = text ? parse_saved(*text)
-                          : std::expected<TrustedCertificate, std::string>(std::unexpect,
-                                                                           text.error());
+        auto saved =
+            text ? parse_saved(*text)
+                 : std::expected<TrustedCertificate, std::string>(std::unexpect, text.error());
         if (!saved) {
             std::cerr << "Skipped saved certificate " << path.string() << ": " << saved.error()
                       << '\n';

@@ -41,9 +41,11 @@ CommandResult server_certificate(std::string_view address) {
         switch (der.error().step) {
             case Step::handshake:
                 return std::unexpected("Secure connection failed: " + der.error().text);
-            case Step::no_certificate: return std::unexpected("The server sent no certificate.");
+            case Step::no_certificate:
+                return std::unexpected("The server sent no certificate.");
             case Step::setup:
-            case Step::peer_certificate: break;
+            case Step::peer_certificate:
+                break;
         }
         return std::unexpected(der.error().text);
     }

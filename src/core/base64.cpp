@@ -19,8 +19,12 @@ constexpr std::array<std::int8_t, 256> kValues = [] {
     return values;
 }();
 
-int value_of(char c) { return kValues[static_cast<unsigned char>(c)]; }
-bool in_alphabet(char c) { return value_of(c) >= 0; }
+int value_of(char c) {
+    return kValues[static_cast<unsigned char>(c)];
+}
+bool in_alphabet(char c) {
+    return value_of(c) >= 0;
+}
 
 std::unexpected<std::string> symbol_fault(std::string_view prefix, std::string_view text,
                                           std::size_t offset) {
@@ -36,8 +40,8 @@ std::string encode(std::span<const std::uint8_t> bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t group = std::uint32_t{bytes[i]} << 16 |
-                                    std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        const std::uint32_t group =
+            std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
         out += kAlphabet[group >> 18 & 63];
         out += kAlphabet[group >> 12 & 63];
         out += kAlphabet[group >> 6 & 63];

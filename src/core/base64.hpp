@@ -14,8 +14,9 @@ namespace corvena::base64 {
 std::string encode(std::span<const std::uint8_t> bytes);
 
 // Strict decoding: whole padded groups of four, no white space, no URL-safe characters, and no
-// bits set beyond the decoded bytes. Faults are found in a fixed order and named by the first:
-//   "Invalid symbol {byte}, offset {pos}."       a character outside the alphabet or a misplaced "="
+// bits set beyond the decoded bytes. Faults are looked for in a fixed order; the first one found
+// is named:
+//   "Invalid symbol {byte}, offset {pos}."       a character outside the alphabet, or misplaced "="
 //   "Invalid input length: {length}"             a last group of a single character
 //   "Invalid padding"                            a last group not completed to four with "="
 //   "Invalid last symbol {byte}, offset {pos}."  non-zero bits beyond the decoded bytes

@@ -2,4 +2,6 @@
 #include "commands/command_frame.hpp"
 #include "main/app.hpp"
 
-int main() { return corvena::run_app(corvena::handle_command); }
+int main() {
+    return corvena::run_app(corvena::handle_command);
+}

@@ -36,7 +36,7 @@ std::expected<std::vector<SocketAddress>, std::string> resolve(std::string_view 
 
 // A connected TCP socket; closed when the object goes.
 class Socket {
-public:
+  public:
     using Handle = std::intptr_t;  // a file descriptor, or a SOCKET on Windows
 
     Socket() = default;
@@ -51,7 +51,7 @@ public:
     bool is_open() const { return handle_ != kNone; }
     void close();
 
-private:
+  private:
     static constexpr Handle kNone = -1;
     Handle handle_ = kNone;
 };

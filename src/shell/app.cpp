@@ -48,7 +48,7 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
 }
 
 std::expected<BuiltApp, std::string> AppBuilder::build(const PackagedConfig& config,
-                                                      const BackendFactory& make) {
+                                                       const BackendFactory& make) {
     auto backend = make(config, handler_);
     if (!backend) return std::unexpected(backend.error());
     std::unique_ptr<WindowStateKeeper> keeper;

@@ -46,7 +46,7 @@ struct WindowConfig {
 
 // The running application, as the setup step sees it.
 class App {
-public:
+  public:
     virtual ~App() = default;
     virtual std::expected<void, std::string> create_window(const WindowConfig& config) = 0;
 };
@@ -63,7 +63,7 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const Packaged
                                                                   CommandHandler handler);
 
 class BuiltApp {
-public:
+  public:
     BuiltApp(std::unique_ptr<Backend> backend, std::unique_ptr<WindowStateKeeper> keeper,
              SetupStep setup);
     BuiltApp(BuiltApp&&) noexcept;
@@ -74,14 +74,14 @@ public:
     // the exit status. A failing setup step ends the process with "Failed to setup app: ...".
     int run();
 
-private:
+  private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<WindowStateKeeper> keeper_;
     SetupStep setup_;
 };
 
 class AppBuilder {
-public:
+  public:
     // The keeper with its default settings: every kind of state, ".window-state.json", no window
     // exempt.
     AppBuilder& window_state_keeper();
@@ -92,7 +92,7 @@ public:
     std::expected<BuiltApp, std::string> build(const PackagedConfig& config,
                                                const BackendFactory& backend = make_backend);
 
-private:
+  private:
     bool keeper_ = false;
     CommandHandler handler_;
     SetupStep setup_;

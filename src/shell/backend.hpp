@@ -16,7 +16,7 @@ namespace corvena::shell {
 class WindowStateKeeper;
 
 class Backend : public App {
-public:
+  public:
     // The per-user folder of the application's own settings (the keeper's file).
     virtual std::filesystem::path settings_folder() const = 0;
 

@@ -27,7 +27,9 @@ std::string number(double value) {
 
 }  // namespace
 
-bool is_built_in_operation(std::string_view name) { return name.starts_with(kPrefix); }
+bool is_built_in_operation(std::string_view name) {
+    return name.starts_with(kPrefix);
+}
 
 BuiltInOperations::BuiltInOperations(std::string_view app_name, std::string_view app_version,
                                      MetricsSource metrics)

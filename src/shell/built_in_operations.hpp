@@ -22,7 +22,7 @@ struct WindowMetrics {
 bool is_built_in_operation(std::string_view name);
 
 class BuiltInOperations {
-public:
+  public:
     using MetricsSource = std::function<std::optional<WindowMetrics>(std::string_view label)>;
 
     BuiltInOperations(std::string_view app_name, std::string_view app_version,
@@ -31,7 +31,7 @@ public:
     // The operation's result for `window_label`, or no value when no such operation exists.
     std::optional<CommandResult> run(std::string_view name, std::string_view window_label) const;
 
-private:
+  private:
     std::string app_name_;
     std::string app_version_;
     MetricsSource metrics_;

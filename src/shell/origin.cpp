@@ -61,7 +61,8 @@ std::optional<Origin> parse_origin(std::string_view text) {
         if (rest.front() != ':' || rest.size() == 1) return std::nullopt;
         const auto digits = rest.substr(1);
         std::uint16_t port = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), port);
         if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
         origin.port = port;
     }

@@ -27,8 +27,8 @@ bool shows_on(const Rectangle& window, const Rectangle& monitor) {
 }
 
 int clamp_into(int start, int length, int area_start, int area_length) {
-    const std::int64_t last = static_cast<std::int64_t>(area_start) + area_length -
-                              std::min(length, area_length);
+    const std::int64_t last =
+        static_cast<std::int64_t>(area_start) + area_length - std::min(length, area_length);
     return static_cast<int>(std::clamp<std::int64_t>(start, area_start, last));
 }
 

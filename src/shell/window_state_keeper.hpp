@@ -15,7 +15,7 @@ namespace corvena::shell {
 inline constexpr std::string_view WINDOW_STATE_FILE_NAME = ".window-state.json";
 
 class WindowStateKeeper {
-public:
+  public:
     // Reads the file once; a missing or unreadable file gives no saved windows.
     explicit WindowStateKeeper(std::filesystem::path file);
 
@@ -28,7 +28,7 @@ public:
     // Writes every window's state, those of windows not seen in this run included.
     std::expected<void, std::string> save() const;
 
-private:
+  private:
     std::filesystem::path file_;
     WindowStates states_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,8 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 // A child program with its stdout on a pipe; ended (TERM, then KILL) when the object goes.
 class Child {
-public:
-    Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env) {
+  public:
+    Child(const std::vector<std::string>& arguments,
+          const std::map<std::string, std::string>& env) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
@@ -75,7 +77,8 @@ public:
     std::optional<std::string> read_line(std::chrono::milliseconds limit) {
         const auto deadline = Clock::now() + limit;
         while (pending_.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd watch{out_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
                 return std::nullopt;
@@ -113,7 +116,7 @@ public:
     }
     bool running() { return !wait(0ms); }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
     std::string pending_;
@@ -148,7 +151,8 @@ std::string http_get(std::uint16_t port, const std::string& path) {
         [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[4096];
         ssize_t got;
-        while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<std::size_t>(got));
+        while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            response.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     const auto body = response.find("\r\n\r\n");
@@ -156,17 +160,21 @@ std::string http_get(std::uint16_t port, const std::string& path) {
 }
 
 class AppTrustPersistence : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no X display (run under scripts/with-display.sh)";
-        if (!have_program("xdotool") || !have_program("node")) GTEST_SKIP() << "needs xdotool and node";
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display (run under scripts/with-display.sh)";
+        if (!have_program("xdotool") || !have_program("node"))
+            GTEST_SKIP() << "needs xdotool and node";
         char pattern[] = "/tmp/app-trust-persistence-XXXXXX";
         home_ = fs::path(::mkdtemp(pattern));
-        school_.emplace(std::vector<std::string>{"node", CORVENA_SOURCE_DIR "/tools/fake-school-server/server.mjs",
-                                                 "--quiet"},
-                        std::map<std::string, std::string>{});
-        const auto started = nlohmann::json::parse(school_->read_line(30s).value_or(""), nullptr, false);
+        school_.emplace(
+            std::vector<std::string>{
+                "node", CORVENA_SOURCE_DIR "/tools/fake-school-server/server.mjs", "--quiet"},
+            std::map<std::string, std::string>{});
+        const auto started =
+            nlohmann::json::parse(school_->read_line(30s).value_or(""), nullptr, false);
         ASSERT_TRUE(started.is_object()) << "the fake school server did not start";
         https_ = started["https"].get<std::string>();
         const std::string http = started["http"].get<std::string>();
@@ -180,15 +188,17 @@ protected:
 
     // Starts the app with a profile of its own and gives its main window.
     std::string start_app() {
-        app_.emplace(std::vector<std::string>{CORVENA_BINARY_DIR "/src/main/corvena"},
-                     std::map<std::string, std::string>{{"HOME", home_.string()},
-                                                        {"XDG_DATA_HOME", (home_ / "data").string()},
-                                                        {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                                        {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+        app_.emplace(
+            std::vector<std::string>{CORVENA_BINARY_DIR "/src/main/corvena"},
+            std::map<std::string, std::string>{{"HOME", home_.string()},
+                                               {"XDG_DATA_HOME", (home_ / "data").string()},
+                                               {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                               {"XDG_CACHE_HOME", (home_ / "cache").string()}});
         const auto id = wait_for_window("Corvena", 30s);
         return id.value_or("");
     }
-    std::optional<std::string> wait_for_window(const std::string& title, std::chrono::seconds limit) {
+    std::optional<std::string> wait_for_window(const std::string& title,
+                                               std::chrono::seconds limit) {
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
             if (app_ && !app_->running()) return std::nullopt;
@@ -259,7 +269,8 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     keys(*dialog, {"alt+t"});
 
     // Trusted: the page tests again at once and the school answers over https.
-    ASSERT_TRUE(wait_for_request("https /accounts/login/", 15s)) << "the https address never answered";
+    ASSERT_TRUE(wait_for_request("https /accounts/login/", 15s))
+        << "the https address never answered";
     EXPECT_EQ(saved_certificates().size(), 1u);
 
     // Save and open (Enter in the next field submits the form), then close as a user would.
@@ -272,7 +283,8 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     http_get(http_port_, "/__fake/clear");
     const std::string restarted = start_app();
     ASSERT_FALSE(restarted.empty()) << "no main window after the restart";
-    EXPECT_TRUE(wait_for_request("https /", 15s)) << "the https address did not answer after a restart";
+    EXPECT_TRUE(wait_for_request("https /", 15s))
+        << "the https address did not answer after a restart";
     const auto seen = requests();
     EXPECT_EQ(std::ranges::count(seen, "https /accounts/login/"), 1);
     EXPECT_FALSE(wait_for_window("Trust this server\\?", 1s).has_value());

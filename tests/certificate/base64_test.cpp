@@ -7,13 +7,20 @@
 namespace corvena {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(Base64, EncodesWithPaddingAndDecodesBack) {
     // RFC 4648 section 10.
     const std::pair<std::string_view, std::string_view> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(base64::encode(bytes_of(plain)), encoded);
@@ -94,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"QUJDQ!J=", "Invalid symbol 33, offset 5.", false},
         DecodeCase{"!", "Invalid symbol 33, offset 0.", false},
         // Symbol faults come before length and padding faults, those before the last bits.
-        DecodeCase{"QR=", "Invalid padding", false},
-        DecodeCase{"QR", "Invalid padding", false},
+        DecodeCase{"QR=", "Invalid padding", false}, DecodeCase{"QR", "Invalid padding", false},
         // Bits beyond the decoded bytes.
         DecodeCase{"QR==", "Invalid last symbol 82, offset 1.", false},
         DecodeCase{"QUJ=", "Invalid last symbol 74, offset 2.", false},

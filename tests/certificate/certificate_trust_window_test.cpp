@@ -47,30 +47,32 @@ std::string load(WebKitWebContext* context, const std::string& url) {
     g_signal_connect(view, "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error,
                                     LoadOutcome* out) -> gboolean {
-                         if (out->result.empty()) out->result = std::string("failed: ") + error->message;
+                         if (out->result.empty())
+                             out->result = std::string("failed: ") + error->message;
                          return TRUE;
                      }),
                      &outcome);
-    g_signal_connect(view, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, LoadOutcome* out) {
-                         if (event != WEBKIT_LOAD_FINISHED) return;
-                         if (!out->result.empty()) return g_main_loop_quit(out->loop);
-                         // The page's own title, read from its document.
-                         webkit_web_view_evaluate_javascript(
-                             web_view, "document.title", -1, nullptr, nullptr, nullptr,
-                             +[](GObject* source, GAsyncResult* result, gpointer data) {
-                                 auto* done = static_cast<LoadOutcome*>(data);
-                                 JSCValue* value = webkit_web_view_evaluate_javascript_finish(
-                                     WEBKIT_WEB_VIEW(source), result, nullptr);
-                                 gchar* title = value ? jsc_value_to_string(value) : nullptr;
-                                 done->result = std::string("loaded: ") + (title ? title : "");
-                                 g_free(title);
-                                 if (value) g_object_unref(value);
-                                 g_main_loop_quit(done->loop);
-                             },
-                             out);
-                     }),
-                     &outcome);
+    g_signal_connect(
+        view, "load-changed",
+        G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, LoadOutcome* out) {
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            if (!out->result.empty()) return g_main_loop_quit(out->loop);
+            // The page's own title, read from its document.
+            webkit_web_view_evaluate_javascript(
+                web_view, "document.title", -1, nullptr, nullptr, nullptr,
+                +[](GObject* source, GAsyncResult* result, gpointer data) {
+                    auto* done = static_cast<LoadOutcome*>(data);
+                    JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                        WEBKIT_WEB_VIEW(source), result, nullptr);
+                    gchar* title = value ? jsc_value_to_string(value) : nullptr;
+                    done->result = std::string("loaded: ") + (title ? title : "");
+                    g_free(title);
+                    if (value) g_object_unref(value);
+                    g_main_loop_quit(done->loop);
+                },
+                out);
+        }),
+        &outcome);
     const guint limit = g_timeout_add_seconds(
         30,
         +[](gpointer data) -> gboolean {
@@ -119,7 +121,7 @@ gboolean answer_dialog(gpointer data) {
 }
 
 class CertificateTrustInTheWebEngine : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
         char pattern[] = "/tmp/certificate-trust-window-XXXXXX";
@@ -144,9 +146,7 @@ protected:
         install_certificate_trust(context, [this] { return parent_; });
         return context;
     }
-    fs::path folder() const {
-        return root_ / std::string(APP_IDENTIFIER) / "trusted-certificates";
-    }
+    fs::path folder() const { return root_ / std::string(APP_IDENTIFIER) / "trusted-certificates"; }
 
     fs::path root_;
     GtkWindow* parent_ = nullptr;
@@ -196,8 +196,9 @@ TEST_F(CertificateTrustInTheWebEngine, CancellingLeavesTheCertificateRefused) {
     const auto probed = commands::server_certificate(address);
     ASSERT_TRUE(probed.has_value()) << probed.error();
     answer_.response = GTK_RESPONSE_CANCEL;
-    EXPECT_EQ(commands::trust_certificate(nlohmann::json::parse(*probed)["der_b64"].get<std::string>()),
-              std::unexpected(kNotAdded));
+    EXPECT_EQ(
+        commands::trust_certificate(nlohmann::json::parse(*probed)["der_b64"].get<std::string>()),
+        std::unexpected(kNotAdded));
     EXPECT_EQ(answer_.shown, 1);
     EXPECT_EQ(load(context, address), "tls-error");
     EXPECT_FALSE(fs::exists(folder()) && !fs::is_empty(folder()));

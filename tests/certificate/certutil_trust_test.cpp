@@ -20,12 +20,14 @@ std::string read(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // A temporary folder whose name holds blanks, and a "certutil" that logs its arguments one per
 // line, copies the file that it is given and exits with the code in exit-code.
 class CertutilTrust : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/certutil-trust-XXXXXX";
         root_ = fs::path(::mkdtemp(pattern));
@@ -33,22 +35,25 @@ protected:
         bin_ = root_ / "bin";
         fs::create_directories(temp_);
         fs::create_directories(bin_);
-        std::ofstream(bin_ / "certutil")
-            << "#!/bin/sh\n"
-               "log=\"$(dirname \"$0\")/..\"\n"
-               "printf '%s\\n' \"$@\" > \"$log/arguments\"\n"
-               "cp \"$4\" \"$log/offered\"\n"
-               "exit $(cat \"$log/exit-code\")\n";
+        std::ofstream(bin_ / "certutil") << "#!/bin/sh\n"
+                                            "log=\"$(dirname \"$0\")/..\"\n"
+                                            "printf '%s\\n' \"$@\" > \"$log/arguments\"\n"
+                                            "cp \"$4\" \"$log/offered\"\n"
+                                            "exit $(cat \"$log/exit-code\")\n";
         fs::permissions(bin_ / "certutil", fs::perms::owner_all);
         set_exit_code(0);
         saved_path_ = getenv("PATH") ? getenv("PATH") : "";
-        saved_tmpdir_ = getenv("TMPDIR") ? std::optional<std::string>(getenv("TMPDIR")) : std::nullopt;
+        saved_tmpdir_ =
+            getenv("TMPDIR") ? std::optional<std::string>(getenv("TMPDIR")) : std::nullopt;
         setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
         setenv("TMPDIR", temp_.c_str(), 1);
     }
     void TearDown() override {
         setenv("PATH", saved_path_.c_str(), 1);
-        if (saved_tmpdir_) setenv("TMPDIR", saved_tmpdir_->c_str(), 1); else unsetenv("TMPDIR");
+        if (saved_tmpdir_)
+            setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
         fs::remove_all(root_);
     }
     void set_exit_code(int code) { std::ofstream(root_ / "exit-code") << code; }
@@ -90,7 +95,8 @@ TEST_F(CertutilTrust, EmptiesAnEarlierFileAndOffersEvenNoBytes) {
 
 TEST_F(CertutilTrust, WithoutTheToolTheFileStays) {
     fs::remove(bin_ / "certutil");
-    EXPECT_EQ(add_with_certutil(bytes_of("ABC")), std::unexpected(std::string("program not found")));
+    EXPECT_EQ(add_with_certutil(bytes_of("ABC")),
+              std::unexpected(std::string("program not found")));
     EXPECT_EQ(read(file()), "ABC");
 }
 

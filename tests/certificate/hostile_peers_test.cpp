@@ -1,4 +1,5 @@
-// server_certificate against peers that refuse, stall, close, or speak something else than TLS 1.2+.
+// server_certificate against peers that refuse, stall, close, or speak something else than
+// TLS 1.2+.
 #include <gtest/gtest.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
@@ -34,7 +35,9 @@ struct HostilePeer {
     std::chrono::milliseconds at_least{0};
 };
 
-void PrintTo(const HostilePeer& peer, std::ostream* out) { *out << peer.name; }
+void PrintTo(const HostilePeer& peer, std::ostream* out) {
+    *out << peer.name;
+}
 
 auto exactly(std::string text) {
     return [text](const std::string& got) { return got == text; };
@@ -48,7 +51,7 @@ bool other_handshake_failure(const std::string& got) {
 }
 
 class ServerCertificateWithHostilePeer : public testing::TestWithParam<HostilePeer> {
-protected:
+  protected:
     void SetUp() override {
         // The TLS library's own set-up (configuration, random source) is done before counting.
         OPENSSL_init_ssl(0, nullptr);
@@ -93,8 +96,8 @@ const std::string kTimedOut = std::string(kHandshakeFailed) + os::error_text(ETI
 INSTANTIATE_TEST_SUITE_P(
     Peers, ServerCertificateWithHostilePeer,
     testing::Values(
-        HostilePeer{"refused_port", nullptr,
-                    exactly("No answer: " + os::error_text(ECONNREFUSED)), "a refusal"},
+        HostilePeer{"refused_port", nullptr, exactly("No answer: " + os::error_text(ECONNREFUSED)),
+                    "a refusal"},
         HostilePeer{"listener_that_never_accepts", nullptr,
                     exactly("No answer: connection timed out"), "the connection time-out", 4900ms},
         HostilePeer{"silent_server", test::silent_server, exactly(kTimedOut),
@@ -103,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     exactly("Secure connection failed: unexpected EOF during handshake"),
                     "an unexpected EOF"},
         HostilePeer{"resetting_server", test::resetting_server,
-                    exactly(std::string(kHandshakeFailed) + os::error_text(ECONNRESET)),
-                    "a reset"},
+                    exactly(std::string(kHandshakeFailed) + os::error_text(ECONNRESET)), "a reset"},
         HostilePeer{"plain_http_server", test::plain_http_server, other_handshake_failure,
                     "a TLS failure"},
         HostilePeer{"garbage_server", test::garbage_server, other_handshake_failure,
@@ -123,8 +125,8 @@ TEST(LegacyTlsServer, CompletesAHandshakeWithAClientThatAllowsTls11) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(server.port());
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
-                                                                    SSL_CTX_free);
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(
+        SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
     SSL_CTX_set_security_level(context.get(), 0);
     SSL_CTX_set_cipher_list(context.get(), "DEFAULT:@SECLEVEL=0");
     SSL_CTX_set_min_proto_version(context.get(), TLS1_VERSION);

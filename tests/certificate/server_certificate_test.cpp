@@ -24,8 +24,9 @@ using test::TestCertificate;
 // The reply for `certificate` at `host`, built from OpenSSL's own encoder and fingerprint.
 std::string expected_reply(const TestCertificate& certificate, std::string_view host) {
     std::string b64(4 * ((certificate.der.size() + 2) / 3) + 1, '\0');
-    const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
-                                     certificate.der.data(), static_cast<int>(certificate.der.size()));
+    const int size =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), certificate.der.data(),
+                        static_cast<int>(certificate.der.size()));
     b64.resize(static_cast<std::size_t>(size));
     return R"({"der_b64":")" + b64 + R"(","sha256":")" + test::openssl_fingerprint(certificate) +
            R"(","host":")" + std::string(host) + R"("})";
@@ -36,9 +37,13 @@ struct CertificateKind {
     TestCertificate (*make)();
 };
 
-void PrintTo(const CertificateKind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const CertificateKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
-TestCertificate self_issued() { return test::make_certificate(); }
+TestCertificate self_issued() {
+    return test::make_certificate();
+}
 TestCertificate expired() {
     return test::make_certificate({.valid_from_days = -60, .valid_to_days = -1});
 }
@@ -47,9 +52,8 @@ TestCertificate wrong_name() {
         {.common_name = "elsewhere.test", .alt_names = "DNS:elsewhere.test"});
 }
 TestCertificate unknown_issuer() {
-    static const TestCertificate authority =
-        test::make_certificate({.common_name = "School Test Authority", .alt_names = "",
-                                .authority = true});
+    static const TestCertificate authority = test::make_certificate(
+        {.common_name = "School Test Authority", .alt_names = "", .authority = true});
     return test::make_certificate({.issued_by = &authority});
 }
 
@@ -182,8 +186,9 @@ TEST(Resolve, UsesLiteralAddressesWithoutALookup) {
     EXPECT_EQ(*v4, (std::vector{os::SocketAddress{Family::ipv4, {192, 168, 1, 10}, 443, 0}}));
     const auto v6 = os::resolve("[fd00::a:1]", 8443);
     ASSERT_TRUE(v6.has_value());
-    EXPECT_EQ(*v6, (std::vector{os::SocketAddress{
-                       Family::ipv6, {0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a, 0, 1}, 8443, 0}}));
+    EXPECT_EQ(*v6,
+              (std::vector{os::SocketAddress{
+                  Family::ipv6, {0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a, 0, 1}, 8443, 0}}));
     EXPECT_TRUE(test::lookups().empty());
 
     // Anything else is a name for the resolver, bare IPv6 included.

@@ -26,7 +26,7 @@ using Hosts = std::vector<std::string>;
 const std::string kNotAdded = "The certificate was not added (cancelled or refused).";
 
 class AppCertificateStore : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/app-certificate-store-XXXXXX";
         root_ = fs::path(::mkdtemp(pattern));
@@ -164,9 +164,9 @@ TEST_F(AppCertificateStore, TrustingAgainKeepsTheHostsTrustedBefore) {
         hex += "0123456789abcdef"[byte & 15];
     }
     fs::create_directories(folder());
-    std::ofstream(folder() / (hex + ".json"))
-        << nlohmann::json{{"hosts", {"old-name.test"}}, {"der_b64", base64::encode(certificate.der)}}
-               .dump();
+    std::ofstream(folder() / (hex + ".json")) << nlohmann::json{
+        {"hosts", {"old-name.test"}},
+        {"der_b64", base64::encode(certificate.der)}}.dump();
 
     EXPECT_EQ(trust_certificate(base64::encode(certificate.der)), "null");
     EXPECT_EQ(requests_.at(0).hosts, Hosts{"school.test"});
@@ -193,8 +193,8 @@ TEST_F(AppCertificateStore, SkipsSavedFilesThatCannotBeReadAndSaysSo) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].der, good.der);
     EXPECT_EQ(saved[0].hosts, Hosts{"school.test"});
-    for (const char* name : {"broken.json", "bad-base64.json: Invalid padding", "wrong-shape.json",
-                             "folder.json"}) {
+    for (const char* name :
+         {"broken.json", "bad-base64.json: Invalid padding", "wrong-shape.json", "folder.json"}) {
         EXPECT_NE(said.find(name), std::string::npos) << name << " in:\n" << said;
     }
     EXPECT_EQ(said.find("half-written"), std::string::npos);
@@ -206,8 +206,8 @@ TEST_F(AppCertificateStore, LivesInTheUsersDataFolder) {
     // A relative XDG_DATA_HOME is no valid setting and is ignored.
     setenv("XDG_DATA_HOME", "relative/data", 1);
     setenv("HOME", root_.c_str(), 1);
-    EXPECT_EQ(trusted_certificates_folder(), root_ / ".local/share" / std::string(APP_IDENTIFIER) /
-                                                 "trusted-certificates");
+    EXPECT_EQ(trusted_certificates_folder(),
+              root_ / ".local/share" / std::string(APP_IDENTIFIER) / "trusted-certificates");
 }
 
 TEST(TrustCertificate, GivesTheDecodersFaultsUnchanged) {

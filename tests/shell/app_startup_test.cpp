@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 // Runs the loop by calling `on_start` once; its windows are "closed" at once with a fixed state.
 class StandInBackend final : public Backend {
-public:
+  public:
     explicit StandInBackend(fs::path folder) : folder_(std::move(folder)) {}
     fs::path settings_folder() const override { return folder_; }
     void use_window_state_keeper(WindowStateKeeper* keeper) override { keeper_ = keeper; }
@@ -38,14 +38,14 @@ public:
 
     static inline std::optional<WindowState> restored_;
 
-private:
+  private:
     fs::path folder_;
     WindowStateKeeper* keeper_ = nullptr;
     std::vector<std::string> created_;
 };
 
 class AppStartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "corvena-startup-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const Answer& answer) {
 }
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     // Knows one command, "known", which answers "1".
     CommandHandler handler = [this](const CommandCall& call, CommandReply& reply) {
         handled.push_back(call.command);
@@ -63,9 +63,17 @@ const Answer kNotAllowedKnown{false, R"("Command known not allowed by ACL")"};
 
 TEST_F(BridgeTest, RefusesEveryNameFromAnyOtherOriginOrNone) {
     const std::optional<std::string> origins[] = {
-        std::nullopt,          "",           "null",        "http://127.0.0.1:8000",
-        "https://desk.app",    "desk://app.", "desk://app:1", "desk://app.example",
-        "desk://application", "http://app",  "desk://app/",
+        std::nullopt,
+        "",
+        "null",
+        "http://127.0.0.1:8000",
+        "https://desk.app",
+        "desk://app.",
+        "desk://app:1",
+        "desk://app.example",
+        "desk://application",
+        "http://app",
+        "desk://app/",
     };
     for (const auto& origin : origins) {
         SCOPED_TRACE(origin.value_or("(none)"));
@@ -101,7 +109,8 @@ TEST_F(BridgeTest, ServesBuiltInOperationsToPackagedPagesOfTheMainWindowOnly) {
         {"plugin:window|outer_position", {true, R"({"x":10,"y":0})"}},
         {"plugin:window|scale_factor", {true, "2"}},
         // Nothing that changes a window, and nothing unknown.
-        {"plugin:window|set_size", {false, R"("Command plugin:window|set_size not allowed by ACL")"}},
+        {"plugin:window|set_size",
+         {false, R"("Command plugin:window|set_size not allowed by ACL")"}},
         {"plugin:", {false, R"("Command plugin: not allowed by ACL")"}},
     };
     for (const auto& c : cases) {

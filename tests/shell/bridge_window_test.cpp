@@ -11,7 +11,7 @@ namespace {
 using BridgeWindowTest = WindowTest;
 
 const std::vector<std::string> kCommandsAndOthers = {
-    "product",   "open_in_browser", "server_certificate", "trust_certificate",
+    "product",         "open_in_browser",    "server_certificate",       "trust_certificate",
     "no_such_command", "plugin:app|version", "plugin:window|inner_size",
 };
 
@@ -30,8 +30,9 @@ void expect_only_packaged_callers(AppSession& app) {
 
 TEST_F(BridgeWindowTest, ServesPackagedPagesAndTheirFrames) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_until("location.href === 'desk://app/' && document.readyState === "
-                               "'complete'"));
+    ASSERT_TRUE(
+        app.wait_until("location.href === 'desk://app/' && document.readyState === "
+                       "'complete'"));
     // A frame of the packaged origin inside the start page is served as well.
     ASSERT_TRUE(app.wait_until(
         "window.frameAdded || (window.frameAdded = (() => { const f = "
@@ -57,8 +58,9 @@ TEST_F(BridgeWindowTest, ServesPackagedPagesAndTheirFrames) {
         {"open_in_browser", "new Uint8Array([1, 2])",
          R"(["err","invalid args `address` for command `open_in_browser`: command open_in_browser expected a value for key address but the IPC call used a bytes payload"])"},
     };
-    for (const std::string target : {"window", "document.getElementById('packaged-frame')"
-                                                ".contentWindow"}) {
+    for (const std::string target : {"window",
+                                     "document.getElementById('packaged-frame')"
+                                     ".contentWindow"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(target + " " + c.name + " " + c.args);
             const auto answer = app.eval("return " + invoke_js(target, c.name, c.args) + ";");
@@ -70,49 +72,49 @@ TEST_F(BridgeWindowTest, ServesPackagedPagesAndTheirFrames) {
     EXPECT_EQ(app.close(), 0);
 }
 
-// A school page, and frames of its own and of another origin inside it, are refused every
-// command, known or not, and every built-in operation; nothing reaches the handler.
+// The calls of all the names from `window`, settling as one array of answers.
+std::string call_all_js() {
+    std::string js = "Promise.all([";
+    for (const auto& name : kCommandsAndOthers) {
+        js += invoke_js("window", name, arguments_for(name)) + ",";
+    }
+    return js + "])";
+}
+
+Json refusals() {
+    Json all = Json::array();
+    for (const auto& name : kCommandsAndOthers) {
+        all.push_back(Json::array({"err", "Command " + name + " not allowed by ACL"}));
+    }
+    return all;
+}
+
+// A school page, a frame of its own inside it, and a school frame inside the start page are
+// refused every command, known or not, and every built-in operation; nothing reaches the handler.
 TEST_F(BridgeWindowTest, RefusesEveryCallFromOtherOrigins) {
     AppSession app(profile_);
     ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
-    const std::string frame = "<p>frame</p>";
-    app.open(FakeSchool::page(
-        school().http(),
-        "<iframe id='own' src='" + FakeSchool::page(school().http(), frame) + "'></iframe>" +
-            "<iframe id='other' src='" + FakeSchool::page(school().http_other_origin(), frame) +
-            "'></iframe>"));
-    ASSERT_TRUE(app.wait_until("document.getElementById('own').contentDocument.body"));
     const auto calls_before = app.calls().size();
 
-    app.eval("window.otherAnswers = []; "
-             "addEventListener('message', e => otherAnswers.push(e.data));");
-    for (const auto& name : kCommandsAndOthers) {
-        const auto refusal = Json::array({"err", "Command " + name + " not allowed by ACL"});
-        for (const std::string target :
-             {"window", "document.getElementById('own').contentWindow"}) {
-            SCOPED_TRACE(target + " " + name);
-            EXPECT_EQ(app.eval("return " + invoke_js(target, name, arguments_for(name)) + ";"),
-                      refusal);
-        }
-    }
-    // The other-origin frame cannot be scripted from the top: a page of its own origin calls.
-    std::string calls_js = "Promise.all([";
-    for (const auto& name : kCommandsAndOthers) {
-        calls_js += invoke_js("window", name, arguments_for(name)) + ",";
-    }
-    calls_js += "]).then(a => parent.postMessage(a, '*'))";
-    app.eval("document.getElementById('other').src = " +
-             Json(FakeSchool::page(school().http_other_origin(),
-                                   "<script>" + calls_js + "</script>"))
-                 .dump() +
-             ";");
-    ASSERT_TRUE(app.wait_until("window.otherAnswers.length === 1"));
-    const auto answers = app.eval("return window.otherAnswers[0];");
-    ASSERT_EQ(answers.size(), kCommandsAndOthers.size());
-    for (std::size_t i = 0; i < kCommandsAndOthers.size(); ++i) {
-        EXPECT_EQ(answers[i], Json::array({"err", "Command " + kCommandsAndOthers[i] +
-                                                      " not allowed by ACL"}));
-    }
+    // Within the start page, the school frame reports its answers to the page.
+    const std::string reporter =
+        "<script>" + call_all_js() + ".then(a => parent.postMessage(a, '*'))</script>";
+    app.eval(
+        "window.frameAnswers = []; "
+        "addEventListener('message', e => frameAnswers.push(e.data)); "
+        "const f = document.createElement('iframe'); f.src = " +
+        Json(FakeSchool::page(school().http(), reporter)).dump() + "; document.body.append(f);");
+    ASSERT_TRUE(app.wait_until("window.frameAnswers.length === 1"));
+    EXPECT_EQ(app.eval("return window.frameAnswers[0];"), refusals());
+
+    app.open(FakeSchool::page(
+        school().http(), "<iframe id='own' src='" +
+                             FakeSchool::page(school().http(), "<p>frame</p>") + "'></iframe>"));
+    ASSERT_TRUE(app.wait_until("document.getElementById('own').contentDocument.body"));
+    EXPECT_EQ(app.eval("return " + call_all_js() + ";"), refusals());
+    EXPECT_EQ(app.eval("const window = document.getElementById('own').contentWindow; return " +
+                       call_all_js() + ";"),
+              refusals());
 
     // A request that carries no origin (no-cors) is refused without being read.
     const auto opaque = app.eval(

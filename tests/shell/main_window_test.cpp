@@ -23,8 +23,7 @@ namespace fs = std::filesystem;
 using MainWindowTest = WindowTest;
 
 bool wait_for_start_page(AppSession& app) {
-    return app.wait_until(
-        "location.href === 'desk://app/' && document.readyState === 'complete'");
+    return app.wait_until("location.href === 'desk://app/' && document.readyState === 'complete'");
 }
 
 TEST_F(MainWindowTest, OpensTheStartPageWithItsAttributes) {
@@ -38,6 +37,7 @@ TEST_F(MainWindowTest, OpensTheStartPageWithItsAttributes) {
     EXPECT_EQ(state["maximized"], false);
     EXPECT_EQ(state["fullscreen"], false);
     EXPECT_EQ(state["decorated"], true);
+    EXPECT_GE(state["icons"].get<int>(), 1);
     EXPECT_EQ(app.eval("return window.__DESK_PRODUCT;"), "corvena");
 
     // The start page asks for the product record when it loads, and is served.
@@ -46,9 +46,13 @@ TEST_F(MainWindowTest, OpensTheStartPageWithItsAttributes) {
     // A picture of the running window for the build's artifacts.
     const fs::path shot = fs::path(CORVENA_BINARY_DIR) / "artifacts" / "shell" / "main-window.png";
     fs::create_directories(shot.parent_path());
-    app.eval("await new Promise(r => setTimeout(r, 1500)); "
-             "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));");
-    const std::string command = "import -window root '" + shot.string() + "'";
+    app.eval(
+        "await new Promise(r => setTimeout(r, 1500)); "
+        "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));");
+    const auto frame = app.state()["frame"];
+    const std::string command = "import -window root -crop " + frame["width"].dump() + "x" +
+                                frame["height"].dump() + "+" + frame["x"].dump() + "+" +
+                                frame["y"].dump() + " +repage '" + shot.string() + "'";
     if (std::system(command.c_str()) == 0 && fs::exists(shot)) {
         std::cout << "screenshot: " << shot.string() << std::endl;
     } else {
@@ -69,9 +73,10 @@ TEST_F(MainWindowTest, ServesThePackagedPages) {
         const auto name = entry.path().filename().string();
         if (!entry.is_regular_file() || name.starts_with('.')) continue;
         SCOPED_TRACE(name);
-        const auto served = app.eval(
-            "const r = await fetch('/" + name + "', {cache: 'no-store'}); "
-            "return [r.status, r.headers.get('Content-Type'), (await r.arrayBuffer()).byteLength];");
+        const auto served = app.eval("const r = await fetch('/" + name +
+                                     "', {cache: 'no-store'}); "
+                                     "return [r.status, r.headers.get('Content-Type'), (await "
+                                     "r.arrayBuffer()).byteLength];");
         EXPECT_EQ(served[0], 200);
         EXPECT_EQ(served[1], std::string(shell::content_type_for(name)));
         EXPECT_EQ(served[2], fs::file_size(entry.path()));
@@ -97,8 +102,12 @@ TEST_F(MainWindowTest, SetsTheMarkerBeforePageScriptsEverywhere) {
         "<script>window.seen = [[location.origin, typeof window.__DESK_PRODUCT, "
         "window.__DESK_PRODUCT, typeof window.__DESK_BRIDGE]];"
         "addEventListener('message', e => seen.push(e.data));</script>"
-        "<iframe src='" + FakeSchool::page(school().http(), report) + "'></iframe>"
-        "<iframe src='" + FakeSchool::page(school().http_other_origin(), report) + "'></iframe>"
+        "<iframe src='" +
+        FakeSchool::page(school().http(), report) +
+        "'></iframe>"
+        "<iframe src='" +
+        FakeSchool::page(school().http_other_origin(), report) +
+        "'></iframe>"
         "<script>setTimeout(() => { document.title = 'Changed by the page'; }, 0)</script>";
     app.open(FakeSchool::page(school().http(), html));
     ASSERT_TRUE(app.wait_until("window.seen.length === 3 && document.title.startsWith('Changed')"));
@@ -132,7 +141,8 @@ TEST_F(MainWindowTest, RequestsForNewWindowsOpenNothing) {
         "document.getElementById('form').submit(); "
         "await new Promise(r => setTimeout(r, 1500)); "
         "const log = await (await fetch('/__fake/log')).json(); "
-        "return [w === null, log.filter(e => e.path.includes('opened-by')).map(e => e.path)];");
+        "return [w === null, log.filter(e => "
+        "e.path.startsWith('/__test/page?html=opened-by')).map(e => e.path)];");
     EXPECT_EQ(opened, Json::parse("[true, []]"));
     const auto state = app.state();
     EXPECT_EQ(state["uri"], url);
@@ -211,10 +221,9 @@ std::multiset<std::string> descendant_programs(pid_t pid) {
 // No remote inspector opens whatever the environment asks, and pages run in the sandbox.
 TEST_F(MainWindowTest, KeepsTheEngineClosedToTheOutside) {
     const auto inspector = free_port(), inspector_http = free_port();
-    AppSession app(profile_,
-                   {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
-                    {"WEBKIT_INSPECTOR_HTTP_SERVER",
-                     "127.0.0.1:" + std::to_string(inspector_http)}});
+    AppSession app(profile_, {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
+                              {"WEBKIT_INSPECTOR_HTTP_SERVER",
+                               "127.0.0.1:" + std::to_string(inspector_http)}});
     ASSERT_TRUE(wait_for_start_page(app));
     EXPECT_FALSE(port_accepts(inspector));
     EXPECT_FALSE(port_accepts(inspector_http));

@@ -10,7 +10,9 @@
 namespace corvena::shell {
 namespace {
 
-std::span<const std::byte> bytes(std::string_view text) { return std::as_bytes(std::span(text)); }
+std::span<const std::byte> bytes(std::string_view text) {
+    return std::as_bytes(std::span(text));
+}
 
 const std::array<PackagedFile, 5> kFiles{{
     {"/index.html", bytes("start")},

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "shell/state_file.hpp"
 #include "shell/window_placement.hpp"
@@ -68,8 +68,8 @@ TEST(WindowStateTest, ReadsWhatItCanAndDefaultsTheRest) {
 
 TEST(WindowStateTest, WritesWhatItReadsBack) {
     const WindowStates states{
-        {"main", {.size = WindowSize{1280, 820}, .position = WindowPosition{-1920, 0},
-                  .maximized = true}},
+        {"main",
+         {.size = WindowSize{1280, 820}, .position = WindowPosition{-1920, 0}, .maximized = true}},
         {"first-run", {}},
         {"ünïcode \"label\"", {.decorated = false, .fullscreen = true}},
     };
@@ -107,7 +107,7 @@ TEST(WindowPlacementTest, KeepsWindowsWithinReachOfAMonitor) {
 }
 
 class StateFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "corvena-state-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

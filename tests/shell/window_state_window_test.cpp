@@ -73,7 +73,8 @@ TEST_F(WindowStateWindowTest, StartsWithTheDefaultsFromAFileItCannotUse) {
     const std::string valid =
         R"({"main":{"width":900,"height":700,"x":130,"y":90,"maximized":true}})";
     for (const auto& content :
-         {std::string(), valid.substr(0, valid.size() / 2), std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+         {std::string(), valid.substr(0, valid.size() / 2),
+          std::string("\x89PNG\r\n\x1a\n\0\0", 10),
           std::string(R"({"main":{"width":"wide","height":null,"maximized":"yes"}})")}) {
         SCOPED_TRACE(Json(content).dump(-1, ' ', false, Json::error_handler_t::replace));
         write_file(profile_.window_state_file(), content);

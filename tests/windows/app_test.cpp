@@ -14,17 +14,17 @@
 
 namespace {
 
-// Resource types by number: the RT_* macros follow the ANSI or wide setting of the build.
 const std::wstring kApp = corvena::testing::path_from_utf8(CORVENA_WINDOWS_APP).wstring();
 
 // The executable, loaded for its resources only.
 class AppResources : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_NE(module_, nullptr) << "cannot load " << CORVENA_WINDOWS_APP; }
     void TearDown() override {
         if (module_) ::FreeLibrary(module_);
     }
 
+    // `type` by number: the RT_* macros follow the build's ANSI or wide setting.
     std::string resource(const wchar_t* type, const wchar_t* name) const {
         const HRSRC found = ::FindResourceW(module_, name, type);
         if (!found) return {};
@@ -39,7 +39,8 @@ protected:
 
 std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     return value;
 }
 
@@ -90,15 +91,15 @@ TEST_F(AppResources, VersionRecordIsLanguageNeutralUnicodeWithTheProductsValues)
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
     const std::map<std::wstring, std::string_view> strings = {
-        {L"CompanyName", corvena::MAKER_NAME},   {L"FileDescription", corvena::PRODUCT.name},
-        {L"FileVersion", corvena::APP_VERSION},  {L"ProductName", corvena::PRODUCT.name},
+        {L"CompanyName", corvena::MAKER_NAME},     {L"FileDescription", corvena::PRODUCT.name},
+        {L"FileVersion", corvena::APP_VERSION},    {L"ProductName", corvena::PRODUCT.name},
         {L"ProductVersion", corvena::APP_VERSION},
     };
     for (const auto& [key, value] : strings) {
         wchar_t* text = nullptr;
         const std::wstring path = L"\\StringFileInfo\\000004b0\\" + key;
-        ASSERT_TRUE(::VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text),
-                                     &length))
+        ASSERT_TRUE(
+            ::VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
             << corvena::testing::utf8(key);
         EXPECT_EQ(corvena::testing::utf8(text), value) << corvena::testing::utf8(key);
     }

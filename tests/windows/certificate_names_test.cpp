@@ -32,8 +32,8 @@ TEST(CertificateNames, RefusesWhatIsNotExactlyOneCertificate) {
     ASSERT_GT(der.size(), 100u);
     Bytes longer = der;
     longer.push_back(0);
-    const Bytes cases[] = {{}, {0x30, 0x00}, Bytes(der.begin(), der.end() - 1), longer,
-                           Bytes(100, 0x41)};
+    const Bytes cases[] = {
+        {}, {0x30, 0x00}, Bytes(der.begin(), der.end() - 1), longer, Bytes(100, 0x41)};
     for (const auto& bytes : cases) {
         EXPECT_EQ(corvena::os::certificate_names(bytes), std::nullopt) << bytes.size();
     }

@@ -23,16 +23,24 @@ TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
         {L"tab\there", L"\"tab\there\""},
         {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
         {L"C:\\Temp Folder\\", L"\"C:\\Temp Folder\\\\\""},  // the closing quote keeps its meaning
-        {L"a\\\\b", L"a\\\\b"},                             // backslashes alone are literal
-        {L"a\\\"b", L"\"a\\\\\\\"b\""},                     // before a quote they are doubled
+        {L"a\\\\b", L"a\\\\b"},                              // backslashes alone are literal
+        {L"a\\\"b", L"\"a\\\\\\\"b\""},                      // before a quote they are doubled
     };
     for (const auto& [argument, quoted] : cases) EXPECT_EQ(quote_argument(argument), quoted);
 }
 
 TEST(CommandLine, SplitsBackIntoTheSameArguments) {
     const std::vector<std::wstring> args = {
-        L"-user", L"", L"C:\\Users\\A B\\AppData\\Local\\Temp\\corvena-school-server.cer",
-        L"\"", L"\\", L"a b\\", L"\\\\server\\share\\x y", L"q\"\"q", L"\\\"", L"Grüße ☃ 学校",
+        L"-user",
+        L"",
+        L"C:\\Users\\A B\\AppData\\Local\\Temp\\corvena-school-server.cer",
+        L"\"",
+        L"\\",
+        L"a b\\",
+        L"\\\\server\\share\\x y",
+        L"q\"\"q",
+        L"\\\"",
+        L"Grüße ☃ 学校",
     };
     const std::wstring line = build_command_line(L"C:\\Program Files\\tool.exe", args);
     int count = 0;

@@ -1,7 +1,8 @@
 // Stand-in for a Windows program that the code under test starts by name ("explorer",
 // "certutil", ...). Appends one JSON line {"program", "args"} to the file named by
 // CORVENA_FAKE_LOG, copies the file named by its last argument to CORVENA_FAKE_COPY when that is
-// set, waits CORVENA_FAKE_DELAY_MS milliseconds first, and exits with CORVENA_FAKE_EXIT (default 0).
+// set, waits CORVENA_FAKE_DELAY_MS milliseconds first, and exits with CORVENA_FAKE_EXIT (default
+// 0).
 #include <windows.h>
 // clang-format off
 #include <shellapi.h>
@@ -46,7 +47,8 @@ int main() {
         ::CopyFileW(argv[count - 1], copy.c_str(), FALSE);
     }
     if (const auto log = variable(L"CORVENA_FAKE_LOG"); !log.empty()) {
-        std::ofstream(std::filesystem::path(log), std::ios::app | std::ios::binary) << call.dump() << "\n";
+        std::ofstream(std::filesystem::path(log), std::ios::app | std::ios::binary)
+            << call.dump() << "\n";
     }
     const auto exit_code = variable(L"CORVENA_FAKE_EXIT");
     return exit_code.empty() ? 0 : static_cast<int>(std::stoul(exit_code));

@@ -14,7 +14,9 @@ using corvena::testing::EnvironmentOverride;
 using corvena::testing::read_file;
 using corvena::testing::ScratchFolder;
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(TempFolder, IsTheFolderThatTheSystemReportsFromTmp) {
     // GetTempPath2W where the system has it, else GetTempPathW; both read TMP first.
@@ -43,7 +45,8 @@ TEST(WriteFile, CreatesOrEmptiesTheFileAndWritesEveryByte) {
 
 TEST(WriteFile, FailuresGiveTheSystemsText) {
     const ScratchFolder scratch(L"write");
-    const auto written = corvena::os::write_file(scratch.path() / "missing" / "x.cer", bytes_of("A"));
+    const auto written =
+        corvena::os::write_file(scratch.path() / "missing" / "x.cer", bytes_of("A"));
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().ends_with(" (os error 3)")) << written.error();
 
@@ -66,7 +69,8 @@ TEST(ReplaceFile, CreatesMissingFoldersAndReplacesTheContentLeavingNothingElse) 
     ASSERT_TRUE(corvena::os::replace_file(file, bytes_of(std::string(3000, 'o'))));
     ASSERT_TRUE(corvena::os::replace_file(file, bytes_of("new")));
     EXPECT_EQ(read_file(file), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST(KnownFolders, AreTheUsersLocalAndRoamingApplicationDataFolders) {
@@ -74,8 +78,10 @@ TEST(KnownFolders, AreTheUsersLocalAndRoamingApplicationDataFolders) {
     const auto roaming = corvena::os::roaming_app_data();
     ASSERT_TRUE(local);
     ASSERT_TRUE(roaming);
-    EXPECT_TRUE(local->is_absolute() && fs::is_directory(*local)) << corvena::testing::path_utf8(*local);
-    EXPECT_TRUE(roaming->is_absolute() && fs::is_directory(*roaming)) << corvena::testing::path_utf8(*roaming);
+    EXPECT_TRUE(local->is_absolute() && fs::is_directory(*local))
+        << corvena::testing::path_utf8(*local);
+    EXPECT_TRUE(roaming->is_absolute() && fs::is_directory(*roaming))
+        << corvena::testing::path_utf8(*roaming);
     EXPECT_NE(*local, *roaming);
     EXPECT_EQ(corvena::os::user_data_folder(), local);
 }

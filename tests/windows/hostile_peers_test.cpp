@@ -23,7 +23,9 @@ struct HostilePeer {
     milliseconds at_most;
 };
 
-void PrintTo(const HostilePeer& peer, std::ostream* out) { *out << peer.name; }
+void PrintTo(const HostilePeer& peer, std::ostream* out) {
+    *out << peer.name;
+}
 
 class ServerCertificateWithHostilePeer : public ::testing::TestWithParam<HostilePeer> {};
 

@@ -14,7 +14,8 @@ using corvena::os::SocketAddress;
 using corvena::testing::LoopbackPeer;
 using namespace std::chrono_literals;
 
-SocketAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port) {
+SocketAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
+                 std::uint16_t port) {
     SocketAddress address;
     address.ip = {a, b, c, d};
     address.port = port;

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 // The explorer.exe beside the test program logs its calls into a scratch folder.
 class OpenInBrowser : public ::testing::Test {
-protected:
+  protected:
     fs::path log() const { return scratch_.path() / "calls.jsonl"; }
     std::vector<json> calls() const { return corvena::testing::logged_calls(log()); }
 
@@ -28,7 +28,8 @@ TEST_F(OpenInBrowser, StartsExplorerWithTheNormalisedAddressAsItsOneArgument) {
     const std::pair<const char*, const char*> cases[] = {
         {"  HTTPS://192.168.1.10:443/a b  ", "https://192.168.1.10/a%20b"},
         {"HTTP://192.168.1.10", "http://192.168.1.10/"},
-        {"https://Schule.Example:8443/s/\"x\"?q=a b#f", "https://schule.example:8443/s/%22x%22?q=a%20b#f"},
+        {"https://Schule.Example:8443/s/\"x\"?q=a b#f",
+         "https://schule.example:8443/s/%22x%22?q=a%20b#f"},
     };
     for (const auto& [address, opened] : cases) {
         EXPECT_EQ(call_command("open_in_browser", {{"address", address}}),
@@ -39,8 +40,9 @@ TEST_F(OpenInBrowser, StartsExplorerWithTheNormalisedAddressAsItsOneArgument) {
     for (const auto& call : calls()) {
         ASSERT_EQ(call["args"].size(), 1u) << call;
         opened.insert(call["args"][0].get<std::string>());
-        EXPECT_TRUE(fs::equivalent(corvena::testing::path_from_utf8(call["program"].get<std::string>()),
-                                   corvena::testing::executable_folder() / "explorer.exe"));
+        EXPECT_TRUE(
+            fs::equivalent(corvena::testing::path_from_utf8(call["program"].get<std::string>()),
+                           corvena::testing::executable_folder() / "explorer.exe"));
     }
     std::multiset<std::string> expected;
     for (const auto& c : cases) expected.insert(c.second);
@@ -66,8 +68,9 @@ TEST_F(OpenInBrowser, RefusesWhatIsNotAWebAddressWithoutStartingAnything) {
         {"ftp://192.168.1.10/", "Only web addresses."},
         {"file:///C:/Windows", "Only web addresses."},
         {"server:8080", "Only web addresses."},
-        {5, "invalid args `address` for command `open_in_browser`: invalid type: integer `5`, "
-            "expected a string"},
+        {5,
+         "invalid args `address` for command `open_in_browser`: invalid type: integer `5`, "
+         "expected a string"},
     };
     for (const auto& [address, text] : cases) {
         EXPECT_EQ(call_command("open_in_browser", {{"address", address}}),

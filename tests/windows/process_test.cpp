@@ -18,8 +18,10 @@ using corvena::testing::ScratchFolder;
 
 // The stand-in programs log into a scratch folder of this test.
 class Process : public ::testing::Test {
-protected:
-    fs::path fake() const { return corvena::testing::executable_folder() / "corvena-fake-tool.exe"; }
+  protected:
+    fs::path fake() const {
+        return corvena::testing::executable_folder() / "corvena-fake-tool.exe";
+    }
     fs::path log() const { return scratch_.path() / "calls.jsonl"; }
     std::vector<nlohmann::json> calls() const { return logged_calls(log()); }
 
@@ -30,15 +32,16 @@ protected:
 TEST_F(Process, FindsTheProgramBesideTheExecutableBeforeTheSystemsAndPassesEveryArgumentWhole) {
     // Wine has an explorer.exe of its own in the Windows folder; the one beside us comes first.
     const std::vector<std::string> args = {
-        "https://192.168.1.10/", "two words", "", "say \"hi\"", "C:\\Temp Folder\\",
-        "a\\\\\"b", "tab\there", "Grüße ☃ 学校",
+        "https://192.168.1.10/", "two words", "",          "say \"hi\"",
+        "C:\\Temp Folder\\",     "a\\\\\"b",  "tab\there", "Grüße ☃ 学校",
     };
     EXPECT_EQ(corvena::os::run_and_wait("explorer", args), 0);
     const auto logged = calls();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0]["args"], nlohmann::json(args));
-    EXPECT_TRUE(fs::equivalent(corvena::testing::path_from_utf8(logged[0]["program"].get<std::string>()),
-                               corvena::testing::executable_folder() / "explorer.exe"));
+    EXPECT_TRUE(
+        fs::equivalent(corvena::testing::path_from_utf8(logged[0]["program"].get<std::string>()),
+                       corvena::testing::executable_folder() / "explorer.exe"));
 }
 
 TEST_F(Process, GivesTheExitCodeWhateverItIs) {
@@ -70,9 +73,9 @@ TEST_F(Process, LooksInPathAfterTheSystemFoldersButNeverInTheCurrentFolder) {
               std::unexpected(std::string("program not found")));
     fs::current_path(saved_current);
     ASSERT_EQ(calls().size(), 1u);
-    EXPECT_TRUE(fs::equivalent(
-        corvena::testing::path_from_utf8(calls()[0]["program"].get<std::string>()),
-        path_dir / "corvena-on-path.exe"));
+    EXPECT_TRUE(
+        fs::equivalent(corvena::testing::path_from_utf8(calls()[0]["program"].get<std::string>()),
+                       path_dir / "corvena-on-path.exe"));
 }
 
 TEST_F(Process, ReportsAMissingOrUnstartableProgram) {

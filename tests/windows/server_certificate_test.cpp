@@ -13,7 +13,8 @@ using corvena::testing::tls_server_port;
 using nlohmann::json;
 
 json probe(const std::string& address) {
-    const auto [ok, reply] = corvena::testing::call_command("server_certificate", {{"address", address}});
+    const auto [ok, reply] =
+        corvena::testing::call_command("server_certificate", {{"address", address}});
     EXPECT_TRUE(ok) << address << ": " << reply;
     // The members come in the record's order.
     const auto der_at = reply.find("{\"der_b64\":\"");
@@ -73,7 +74,8 @@ TEST(ServerCertificate, FailsBeforeConnectingOrOnTheFirstAddressOnly) {
         {"https://two.example:" + port, "No answer: "},
     };
     for (const auto& [address, start] : cases) {
-        const auto [ok, reply] = corvena::testing::call_command("server_certificate", {{"address", address}});
+        const auto [ok, reply] =
+            corvena::testing::call_command("server_certificate", {{"address", address}});
         EXPECT_FALSE(ok) << address;
         const auto text = json::parse(reply).get<std::string>();
         EXPECT_TRUE(text.starts_with(start)) << address << ": " << text;

@@ -17,7 +17,7 @@ constexpr char kRefused[] = "The certificate was not added (cancelled or refused
 // A temporary folder whose path holds blanks and non-ASCII letters, and a certutil.exe that logs
 // its arguments, keeps a copy of the file it is offered and exits with CORVENA_FAKE_EXIT.
 class TrustCertificate : public ::testing::Test {
-protected:
+  protected:
     TrustCertificate() { fs::create_directories(temp()); }
 
     fs::path temp() const { return scratch_.path() / L"Temp Ordner \u00fc"; }
@@ -42,8 +42,9 @@ TEST_F(TrustCertificate, OffersTheBytesAsAFileInTheTemporaryFolderAndDeletesIt) 
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0]["args"],
               json({"-user", "-addstore", "Root", corvena::testing::path_utf8(file())}));
-    EXPECT_TRUE(fs::equivalent(corvena::testing::path_from_utf8(logged[0]["program"].get<std::string>()),
-                               corvena::testing::executable_folder() / "certutil.exe"));
+    EXPECT_TRUE(
+        fs::equivalent(corvena::testing::path_from_utf8(logged[0]["program"].get<std::string>()),
+                       corvena::testing::executable_folder() / "certutil.exe"));
     EXPECT_EQ(read_file(offered()), "ABC");
     EXPECT_FALSE(fs::exists(file()));
 }
@@ -77,8 +78,9 @@ TEST_F(TrustCertificate, BadTextAndUnwritableFilesStartNoTool) {
         {"QQ===", "Invalid symbol 61, offset 2."},
         {"QR==", "Invalid last symbol 82, offset 1."},
         {"QUJD\nQUJD", "Invalid symbol 10, offset 4."},
-        {json(), "invalid args `derB64` for command `trust_certificate`: invalid type: null, "
-                 "expected a string"},
+        {json(),
+         "invalid args `derB64` for command `trust_certificate`: invalid type: null, "
+         "expected a string"},
     };
     for (const auto& [der_b64, text] : cases) {
         EXPECT_EQ(trust(der_b64), std::pair(false, json(text).dump())) << der_b64;

@@ -12,7 +12,8 @@ using nlohmann::json;
 TEST(TrustCertificateWithoutATool, GivesTheSystemsTextAndKeepsTheFile) {
     const corvena::testing::ScratchFolder scratch(L"unstartable");
     const corvena::testing::EnvironmentOverride tmp(L"TMP", scratch.path().wstring());
-    const auto [ok, text] = corvena::testing::call_command("trust_certificate", {{"derB64", "QUJD"}});
+    const auto [ok, text] =
+        corvena::testing::call_command("trust_certificate", {{"derB64", "QUJD"}});
     EXPECT_FALSE(ok);
     const auto message = json::parse(text).get<std::string>();
     EXPECT_TRUE(message.ends_with(" (os error 193)")) << message;

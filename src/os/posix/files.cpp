@@ -17,7 +17,7 @@ namespace {
 
 // Closes a descriptor when it goes.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -28,7 +28,7 @@ public:
     // Closes now, reporting what close() says.
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -130,7 +130,8 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     if (::rename(temp_path.c_str(), path.c_str()) != 0) return fail(last_error_text());
 
     // The rename itself lasts once the folder's entry is on the disk.
-    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return {};
 }

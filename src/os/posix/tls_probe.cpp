@@ -27,7 +27,7 @@ struct SslFree {
 // OpenSSL writes with write(), so a peer that has gone would raise SIGPIPE and end the process.
 // While this lives, SIGPIPE is blocked on this thread; one raised meanwhile is taken back.
 class SigpipeBlocked {
-public:
+  public:
     SigpipeBlocked() {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
@@ -48,7 +48,7 @@ public:
     SigpipeBlocked(const SigpipeBlocked&) = delete;
     SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
 
-private:
+  private:
     sigset_t pipe_{};
     sigset_t previous_{};
     bool active_ = false;
@@ -62,7 +62,8 @@ std::string handshake_failure_text(int ssl_error, int saved_errno) {
     switch (ssl_error) {
         case SSL_ERROR_WANT_READ:
         case SSL_ERROR_WANT_WRITE:
-            // On a blocking socket only the receive limit ends a read this way (EAGAIN).
+            // On a blocking socket only the receive limit ends a read this way. Linux reports it
+            // as EAGAIN, whose text does not say what happened; the time-out's own code does.
             ERR_clear_error();
             return error_text(ETIMEDOUT);
         case SSL_ERROR_SYSCALL:
@@ -117,7 +118,8 @@ std::expected<std::vector<std::uint8_t>, TlsProbeError> tls_peer_certificate(
             if (rc == 1) break;
             const int saved_errno = errno;
             const int ssl_error = SSL_get_error(ssl.get(), rc);
-            const bool retry = ssl_error == SSL_ERROR_WANT_READ || ssl_error == SSL_ERROR_WANT_WRITE;
+            const bool retry =
+                ssl_error == SSL_ERROR_WANT_READ || ssl_error == SSL_ERROR_WANT_WRITE;
             if (retry && saved_errno == EINTR) continue;
             return failure(Step::handshake, handshake_failure_text(ssl_error, saved_errno));
         }

@@ -28,6 +28,8 @@ std::string error_text(int code) {
     return message + " (os error " + std::to_string(code) + ")";
 }
 
-std::string last_error_text() { return error_text(static_cast<int>(::GetLastError())); }
+std::string last_error_text() {
+    return error_text(static_cast<int>(::GetLastError()));
+}
 
 }  // namespace corvena::os

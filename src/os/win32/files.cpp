@@ -13,7 +13,7 @@ namespace {
 
 // Closes a file handle when it goes.
 class File {
-public:
+  public:
     explicit File(HANDLE handle) : handle_(handle) {}
     ~File() {
         if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
@@ -24,7 +24,7 @@ public:
     // Closes now, reporting what CloseHandle says.
     bool close() { return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -90,7 +90,9 @@ std::expected<std::filesystem::path, std::string> temp_folder() {
     }
 }
 
-std::expected<std::filesystem::path, std::string> user_data_folder() { return local_app_data(); }
+std::expected<std::filesystem::path, std::string> user_data_folder() {
+    return local_app_data();
+}
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
     const File file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -123,9 +125,9 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     if (auto made = make_folders(folder); !made) return made;
 
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp_path =
-        folder / (L"." + path.filename().wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) +
-                  L"." + std::to_wstring(counter++) + L".tmp");
+    const std::filesystem::path temp_path = folder / (L"." + path.filename().wstring() + L"." +
+                                                      std::to_wstring(::GetCurrentProcessId()) +
+                                                      L"." + std::to_wstring(counter++) + L".tmp");
     const auto fail = [&](std::string text) {
         ::DeleteFileW(temp_path.c_str());
         return std::unexpected(std::move(text));

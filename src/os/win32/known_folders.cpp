@@ -21,7 +21,8 @@ std::expected<std::filesystem::path, std::string> known_folder(const KNOWNFOLDER
     wchar_t* path = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
     const std::unique_ptr<wchar_t, TaskMemFree> owner(path);
-    if (FAILED(result) || path == nullptr) return std::unexpected(error_text(static_cast<int>(result)));
+    if (FAILED(result) || path == nullptr)
+        return std::unexpected(error_text(static_cast<int>(result)));
     return std::filesystem::path(path);
 }
 

@@ -58,7 +58,9 @@ int to_sockaddr(const SocketAddress& address, sockaddr_storage& storage) {
     return sizeof(sockaddr_in6);
 }
 
-std::string socket_error_text() { return error_text(::WSAGetLastError()); }
+std::string socket_error_text() {
+    return error_text(::WSAGetLastError());
+}
 
 bool set_blocking(SOCKET socket, bool blocking) {
     u_long non_blocking = blocking ? 0 : 1;
@@ -85,7 +87,8 @@ std::optional<SocketAddress> literal_address(std::string_view host, std::uint16_
 
 std::expected<std::vector<SocketAddress>, std::string> resolve(std::string_view host,
                                                                std::uint16_t port) {
-    if (const int status = winsock_status(); status != 0) return std::unexpected(error_text(status));
+    if (const int status = winsock_status(); status != 0)
+        return std::unexpected(error_text(status));
     if (auto literal = literal_address(host, port)) return std::vector{*literal};
 
     ADDRINFOW hints{};
@@ -123,7 +126,8 @@ void Socket::close() {
 
 std::expected<Socket, std::string> connect_with_limit(const SocketAddress& address,
                                                       std::chrono::milliseconds limit) {
-    if (const int status = winsock_status(); status != 0) return std::unexpected(error_text(status));
+    if (const int status = winsock_status(); status != 0)
+        return std::unexpected(error_text(status));
     sockaddr_storage storage;
     const int size = to_sockaddr(address, storage);
     // Overlapped, as the receive limit needs; not inherited by programs that this process starts.

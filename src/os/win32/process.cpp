@@ -45,8 +45,10 @@ std::wstring executable_folder() {
 std::vector<std::wstring> search_folders() {
     std::vector<std::wstring> folders;
     folders.push_back(executable_folder());
-    folders.push_back(filled_string([](wchar_t* b, UINT n) { return ::GetSystemDirectoryW(b, n); }));
-    folders.push_back(filled_string([](wchar_t* b, UINT n) { return ::GetWindowsDirectoryW(b, n); }));
+    folders.push_back(
+        filled_string([](wchar_t* b, UINT n) { return ::GetSystemDirectoryW(b, n); }));
+    folders.push_back(
+        filled_string([](wchar_t* b, UINT n) { return ::GetWindowsDirectoryW(b, n); }));
     const std::wstring path = filled_string([](wchar_t* b, UINT n) {
         return static_cast<UINT>(::GetEnvironmentVariableW(L"PATH", b, n));
     });
@@ -83,7 +85,7 @@ std::optional<std::wstring> find_program(std::string_view program) {
 
 // Closes a handle when it goes.
 class Handle {
-public:
+  public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
     ~Handle() {
         if (handle_ != nullptr) ::CloseHandle(handle_);
@@ -92,7 +94,7 @@ public:
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -119,7 +121,9 @@ std::expected<PROCESS_INFORMATION, std::string> start(std::string_view program,
 
 }  // namespace
 
-std::string_view browser_opener() { return "explorer"; }
+std::string_view browser_opener() {
+    return "explorer";
+}
 
 std::expected<void, std::string> start_detached(std::string_view program,
                                                 std::span<const std::string> args) {

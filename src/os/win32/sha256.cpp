@@ -15,8 +15,10 @@ namespace corvena::os {
 namespace {
 
 class Algorithm {
-public:
-    Algorithm() { status_ = ::BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, 0); }
+  public:
+    Algorithm() {
+        status_ = ::BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    }
     ~Algorithm() {
         if (handle_ != nullptr) ::BCryptCloseAlgorithmProvider(handle_, 0);
     }
@@ -25,13 +27,13 @@ public:
     NTSTATUS status() const { return status_; }
     BCRYPT_ALG_HANDLE get() const { return handle_; }
 
-private:
+  private:
     BCRYPT_ALG_HANDLE handle_ = nullptr;
     NTSTATUS status_;
 };
 
 class Hash {
-public:
+  public:
     explicit Hash(BCRYPT_ALG_HANDLE algorithm) {
         status_ = ::BCryptCreateHash(algorithm, &handle_, nullptr, 0, nullptr, 0, 0);
     }
@@ -43,7 +45,7 @@ public:
     NTSTATUS status() const { return status_; }
     BCRYPT_HASH_HANDLE get() const { return handle_; }
 
-private:
+  private:
     BCRYPT_HASH_HANDLE handle_ = nullptr;
     NTSTATUS status_;
 };
@@ -62,8 +64,8 @@ std::expected<Sha256Digest, std::string> sha256(std::span<const std::uint8_t> by
     constexpr std::size_t kChunk = std::numeric_limits<ULONG>::max();
     while (!bytes.empty()) {
         const std::size_t size = std::min(bytes.size(), kChunk);
-        const NTSTATUS status = ::BCryptHashData(
-            hash.get(), const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(size), 0);
+        const NTSTATUS status = ::BCryptHashData(hash.get(), const_cast<PUCHAR>(bytes.data()),
+                                                 static_cast<ULONG>(size), 0);
         if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure(status));
         bytes = bytes.subspan(size);
     }

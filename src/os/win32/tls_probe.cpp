@@ -21,21 +21,22 @@ namespace {
 constexpr std::string_view kUnexpectedEof = "unexpected EOF during handshake";
 constexpr DWORD kClientProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
 // Verification is the caller's (here: nobody's); no ALPN, no client certificate.
-constexpr DWORD kCredentialFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS |
-                                   SCH_CRED_NO_SERVERNAME_CHECK;
+constexpr DWORD kCredentialFlags =
+    SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_CRED_NO_SERVERNAME_CHECK;
 constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
-                                ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
-                                ISC_REQ_STREAM | ISC_REQ_MANUAL_CRED_VALIDATION |
-                                ISC_REQ_USE_SUPPLIED_CREDS;
+                                ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
+                                ISC_REQ_MANUAL_CRED_VALIDATION | ISC_REQ_USE_SUPPLIED_CREDS;
 
 std::unexpected<TlsProbeError> failure(TlsProbeError::Step step, std::string text) {
     return std::unexpected(TlsProbeError{step, std::move(text)});
 }
 
-std::string status_text(SECURITY_STATUS status) { return error_text(static_cast<int>(status)); }
+std::string status_text(SECURITY_STATUS status) {
+    return error_text(static_cast<int>(status));
+}
 
 class Credentials {
-public:
+  public:
     Credentials() = default;
     ~Credentials() {
         if (acquired_) ::FreeCredentialsHandle(&handle_);
@@ -64,7 +65,7 @@ public:
     }
     CredHandle* get() { return &handle_; }
 
-private:
+  private:
     SECURITY_STATUS acquire_with(void* record) {
         TimeStamp expiry{};
         const SECURITY_STATUS status = ::AcquireCredentialsHandleW(
@@ -79,7 +80,7 @@ private:
 };
 
 class Context {
-public:
+  public:
     Context() = default;
     ~Context() {
         if (valid_) ::DeleteSecurityContext(&handle_);
@@ -90,7 +91,7 @@ public:
     CtxtHandle* out() { return &handle_; }
     void set_valid() { valid_ = true; }
 
-private:
+  private:
     CtxtHandle handle_{};
     bool valid_ = false;
 };

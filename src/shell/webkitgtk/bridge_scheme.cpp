@@ -23,8 +23,8 @@ std::vector<std::pair<std::string, std::string>> all_headers(SoupMessageHeaders*
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer data) {
-            static_cast<std::vector<std::pair<std::string, std::string>>*>(data)->emplace_back(name,
-                                                                                            value);
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(data)->emplace_back(
+                name, value);
         },
         &out);
     return out;
@@ -73,8 +73,8 @@ CommandCall make_call(WebKitURISchemeRequest* request, SoupMessageHeaders* heade
     return call;
 }
 
-void respond(WebKitURISchemeRequest* request, guint status, const std::optional<std::string>& origin,
-             std::string body) {
+void respond(WebKitURISchemeRequest* request, guint status,
+             const std::optional<std::string>& origin, std::string body) {
     const auto size = body.size();
     auto* copy = static_cast<char*>(g_malloc(size ? size : 1));
     std::memcpy(copy, body.data(), size);

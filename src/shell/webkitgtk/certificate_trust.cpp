@@ -50,8 +50,8 @@ bool confirm(GtkWindow* parent, const TrustRequest& request) {
     for (const auto& host : request.hosts) hosts += (hosts.empty() ? "" : ", ") + host;
     const auto flags =
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-    GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION,
-                                               GTK_BUTTONS_NONE, "Trust this server's certificate?");
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Trust this server's certificate?");
     const std::string details =
         "The app will accept this certificate for " + escaped(hosts) +
         ".\n\nSHA-256 fingerprint:\n<tt>" + escaped(request.sha256) +

@@ -48,7 +48,8 @@ WebKitWebContext* create_web_context(const UserFolders& folders) {
     const std::string cache = folders.cache.string();
     GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager.get());
+    WebKitWebContext* context =
+        webkit_web_context_new_with_website_data_manager(data_manager.get());
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     return context;
 }
@@ -107,8 +108,9 @@ void GtkBackend::run(const std::function<void()>& on_start) {
 }
 
 std::expected<void, std::string> GtkBackend::create_window(const WindowConfig& config) {
-    auto window = ShellWindow::create(context_, config, bridge_script(), keeper_,
-                                      [this](ShellWindow& closed_window) { closed(closed_window); });
+    auto window =
+        ShellWindow::create(context_, config, bridge_script(), keeper_,
+                            [this](ShellWindow& closed_window) { closed(closed_window); });
     if (!window) return std::unexpected(window.error());
     windows_.push_back(std::move(*window));
     return {};
@@ -134,7 +136,9 @@ void GtkBackend::closed(ShellWindow& window) {
     if (windows_.empty()) gtk_main_quit();
 }
 
-WebKitWebContext* web_context() { return running ? running->context() : nullptr; }
+WebKitWebContext* web_context() {
+    return running ? running->context() : nullptr;
+}
 
 GtkWindow* main_window() {
     const auto* window = running ? running->find_window("main") : nullptr;

@@ -14,7 +14,7 @@
 namespace corvena::shell::webkitgtk {
 
 class GtkBackend final : public Backend {
-public:
+  public:
     static std::expected<std::unique_ptr<GtkBackend>, std::string> start(
         const PackagedConfig& config, CommandHandler handler);
     ~GtkBackend() override;
@@ -27,7 +27,7 @@ public:
     WebKitWebContext* context() const { return context_; }
     const ShellWindow* find_window(std::string_view label) const;
 
-private:
+  private:
     GtkBackend(const PackagedConfig& config, CommandHandler handler, UserFolders folders);
     std::string label_of(WebKitWebView* view) const;
     void closed(ShellWindow& window);

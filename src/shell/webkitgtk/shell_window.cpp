@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "shell/webkitgtk/web_view.hpp"
 #include "shell/window_placement.hpp"
 #include "shell/window_state_keeper.hpp"
-#include "shell/webkitgtk/web_view.hpp"
 
 namespace corvena::shell::webkitgtk {
 namespace {

@@ -22,7 +22,7 @@ class WindowStateKeeper;
 namespace corvena::shell::webkitgtk {
 
 class ShellWindow {
-public:
+  public:
     using ClosedCallback = std::function<void(ShellWindow& window)>;
 
     // Creates and shows the window; `keeper` may be null. `on_closed` runs when the window has
@@ -41,7 +41,7 @@ public:
 
     std::optional<WindowMetrics> metrics() const;
 
-private:
+  private:
     ShellWindow(std::string label, WindowStateKeeper* keeper, ClosedCallback on_closed);
 
     void restore(const WindowState& saved, const LogicalSize& min_size);

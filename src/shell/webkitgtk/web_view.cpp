@@ -8,16 +8,18 @@ namespace corvena::shell::webkitgtk {
 namespace {
 
 void add_document_start_script(WebKitUserContentManager* manager, std::string_view source) {
-    WebKitUserScript* script = webkit_user_script_new(
-        std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }
 
 // A page's request for a new window (a script, a link with a new-window target) opens nothing
 // and leaves the page as it is.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
@@ -45,11 +47,11 @@ WebKitWebView* create_web_view(WebKitWebContext* context, std::string_view bridg
     add_document_start_script(content.get(), bridge_script);
     add_document_start_script(content.get(), initialization_script);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                      //
-                                              "web-context", context,                    //
-                                              "settings", settings.get(),                //
-                                              "user-content-manager", content.get(),     //
-                                              "website-policies", policies.get(),        //
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                   //
+                                              "web-context", context,                 //
+                                              "settings", settings.get(),             //
+                                              "user-content-manager", content.get(),  //
+                                              "website-policies", policies.get(),     //
                                               nullptr));
     webkit_web_view_set_zoom_level(view, 1.0);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);

@@ -71,7 +71,7 @@ std::vector<Lookup> lookups() {
 using corvena::test::LoopbackAddress;
 
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo*,
-                           addrinfo** result) noexcept {
+                           addrinfo** result) {
     auto& table = corvena::test::table();
     const std::lock_guard lock(table.mutex);
     table.lookups.push_back({node ? node : "", service ? service : ""});

@@ -153,7 +153,8 @@ void LoopbackServer::serve() {
         if (watch[1].revents != 0) return;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        // Each connection on a thread of its own: a browser may hold one open while it uses the next.
+        // Each connection on a thread of its own: a browser may hold one open while it uses the
+        // next.
         handlers_.emplace_back([this, connection] {
             behaviour_(connection);
             ::close(connection);
@@ -284,11 +285,14 @@ RefusingPort::RefusingPort() {
     port_ = bound_port(bound_);
 }
 
-RefusingPort::~RefusingPort() { ::close(bound_); }
+RefusingPort::~RefusingPort() {
+    ::close(bound_);
+}
 
 int open_descriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;

@@ -21,7 +21,7 @@ using Behaviour = std::function<void(int connection)>;
 // Listens on 127.0.0.1 (or ::1) at a free port and handles each connection on a thread of its
 // own, until it goes.
 class LoopbackServer {
-public:
+  public:
     explicit LoopbackServer(Behaviour behaviour, bool ipv6 = false);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
@@ -34,7 +34,7 @@ public:
     // Waits until `count` connections have been handled and closed; false after `limit`.
     bool wait_handled(int count, std::chrono::seconds limit = std::chrono::seconds(15));
 
-private:
+  private:
     void serve();
 
     Behaviour behaviour_;
@@ -72,14 +72,14 @@ Behaviour garbage_server();
 
 // A loopback listener whose accept queue is full: connection attempts to it go unanswered.
 class FullListener {
-public:
+  public:
     FullListener();
     ~FullListener();
     FullListener(const FullListener&) = delete;
     FullListener& operator=(const FullListener&) = delete;
     std::uint16_t port() const { return port_; }
 
-private:
+  private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> queued_;
@@ -87,14 +87,14 @@ private:
 
 // A loopback port that nothing listens on; connections to it are refused.
 class RefusingPort {
-public:
+  public:
     RefusingPort();
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     std::uint16_t port() const { return port_; }
 
-private:
+  private:
     int bound_ = -1;  // bound, never listening, so the port stays ours
     std::uint16_t port_ = 0;
 };

@@ -45,7 +45,8 @@ TestCertificate make_certificate(const CertificateOptions& options) {
     X509* issuer = options.issued_by ? options.issued_by->certificate.get() : certificate;
     EVP_PKEY* signer = options.issued_by ? options.issued_by->key.get() : made.key.get();
     check(X509_set_issuer_name(certificate, X509_get_subject_name(issuer)) == 1, "issuer");
-    if (options.authority) add_extension(certificate, issuer, NID_basic_constraints, "critical,CA:TRUE");
+    if (options.authority)
+        add_extension(certificate, issuer, NID_basic_constraints, "critical,CA:TRUE");
     if (!options.alt_names.empty()) {
         add_extension(certificate, issuer, NID_subject_alt_name, options.alt_names);
     }

@@ -22,7 +22,7 @@ struct TestCertificate {
 struct CertificateOptions {
     std::string common_name = "school.test";
     std::string alt_names = "DNS:school.test,IP:127.0.0.1";  // empty: no subjectAltName
-    long valid_from_days = -1;  // relative to now
+    long valid_from_days = -1;                               // relative to now
     long valid_to_days = 30;
     bool authority = false;
     const TestCertificate* issued_by = nullptr;  // self-issued when null

@@ -7,8 +7,9 @@
 //   {"op":"resize","width":W,"height":H} | {"op":"move","x":X,"y":Y} | {"op":"maximize"}
 //   {"op":"close"}                     -> {"ok":true}, then the app ends as when the user closes it
 //   {"op":"calls"}                     -> {"ok":true,"value":[{"command":C,"origin":O},...]}
-// and the event line {"event":"ready"} once the main window is on the screen. Commands that would touch the
-// system (open_in_browser, trust_certificate) are recorded and answered with null, not run.
+// and the event line {"event":"ready"} once the main window is on the screen. Commands that would
+// touch the system (open_in_browser, trust_certificate) are recorded and answered with null, not
+// run.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -39,8 +40,8 @@ void send(const json& line) {
 
 bool recording_handler(const corvena::CommandCall& call, corvena::CommandReply& reply) {
     calls_seen.push_back({{"command", call.command}, {"origin", call.origin}});
-    for (const auto& [command, key] : {std::pair{"open_in_browser", "address"},
-                                       std::pair{"trust_certificate", "derB64"}}) {
+    for (const auto& [command, key] :
+         {std::pair{"open_in_browser", "address"}, std::pair{"trust_certificate", "derB64"}}) {
         if (call.command != command) continue;
         const auto argument = corvena::string_argument(call, command, key);
         if (argument) {
@@ -65,6 +66,11 @@ json window_state() {
     GList* toplevels = gtk_window_list_toplevels();
     const auto toplevel_count = g_list_length(toplevels);
     g_list_free(toplevels);
+    GdkRectangle frame{};
+    if (surface) gdk_window_get_frame_extents(surface, &frame);
+    GList* icons = gtk_window_get_default_icon_list();
+    const auto icon_count = g_list_length(icons);
+    g_list_free(icons);
     const char* uri = webkit_web_view_get_uri(view);
     return {{"ok", true},
             {"value",
@@ -81,6 +87,9 @@ json window_state() {
               {"zoom", webkit_web_view_get_zoom_level(view)},
               {"loading", webkit_web_view_is_loading(view) != FALSE},
               {"toplevels", toplevel_count},
+              {"frame",
+               {{"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}}},
+              {"icons", icon_count},
               {"xid", surface && GDK_IS_X11_WINDOW(surface) ? GDK_WINDOW_XID(surface) : 0}}}};
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <stdexcept>
 #include <thread>
 
@@ -10,9 +12,11 @@
 namespace corvena::testing {
 
 Profile::Profile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvena-shell-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvena-shell-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
+    for (const char* folder : {"data", "cache", "config"}) std::filesystem::create_directory(root_ / folder);
 }
 
 Profile::~Profile() {
@@ -35,6 +39,11 @@ AppSession::AppSession(const Profile& profile,
                        std::map<std::string, std::optional<std::string>> extra_environment) {
     auto environment = profile.environment();
     environment.merge(extra_environment);
+    // Under LeakSanitizer, what the system libraries keep until the end is not ours to report.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    environment["LSAN_OPTIONS"] = std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
+                                  "suppressions=" CORVENA_SOURCE_DIR
+                                  "/tests/shell/support/system_libraries.supp:print_suppressions=0";
     process_ = std::make_unique<ChildProcess>(ChildProcess::Options{
         .arguments = {CORVENA_BINARY_DIR "/tests/shell/shell_driver"},
         .environment = std::move(environment),
@@ -65,9 +74,13 @@ Json AppSession::eval(const std::string& body) {
     return answer["value"];
 }
 
-Json AppSession::state() { return request({{"op", "state"}})["value"]; }
+Json AppSession::state() {
+    return request({{"op", "state"}})["value"];
+}
 
-Json AppSession::calls() { return request({{"op", "calls"}})["value"]; }
+Json AppSession::calls() {
+    return request({{"op", "calls"}})["value"];
+}
 
 bool AppSession::wait_until(const std::string& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

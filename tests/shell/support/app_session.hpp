@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 // A temporary home with the XDG data, cache and config folders; removed at the end.
 class Profile {
-public:
+  public:
     Profile();
     ~Profile();
     Profile(const Profile&) = delete;
@@ -30,12 +30,12 @@ public:
     std::filesystem::path window_state_file() const;
     std::map<std::string, std::optional<std::string>> environment() const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
 class AppSession {
-public:
+  public:
     // Starts the app and waits until its main window exists.
     explicit AppSession(const Profile& profile,
                         std::map<std::string, std::optional<std::string>> extra_environment = {});
@@ -60,7 +60,7 @@ public:
     // Closes the window as a user would and gives the app's exit status.
     int close();
 
-private:
+  private:
     std::unique_ptr<ChildProcess> process_;
 };
 

@@ -12,7 +12,7 @@
 namespace corvena::testing {
 
 class ChildProcess {
-public:
+  public:
     struct Options {
         std::vector<std::string> arguments;  // the program first
         // Changes to the inherited environment; a value of std::nullopt removes the variable.
@@ -41,7 +41,7 @@ public:
     void stop(std::chrono::milliseconds timeout);
     void kill();
 
-private:
+  private:
     pid_t pid_ = -1;
     int stdin_ = -1;
     int stdout_ = -1;

@@ -37,7 +37,9 @@ FakeSchool::FakeSchool() {
     http_ = addresses["http"].get<std::string>();
 }
 
-FakeSchool::~FakeSchool() { server_->stop(std::chrono::seconds(5)); }
+FakeSchool::~FakeSchool() {
+    server_->stop(std::chrono::seconds(5));
+}
 
 std::string FakeSchool::http_other_origin() const {
     std::string other = http_;

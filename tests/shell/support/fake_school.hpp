@@ -10,7 +10,7 @@
 namespace corvena::testing {
 
 class FakeSchool {
-public:
+  public:
     FakeSchool();  // throws when the server does not start
     ~FakeSchool();
 
@@ -22,7 +22,7 @@ public:
     // The address at `base` of a page made of `html`.
     static std::string page(std::string_view base, std::string_view html);
 
-private:
+  private:
     std::unique_ptr<ChildProcess> server_;
     std::string http_;
 };

@@ -13,7 +13,7 @@
 namespace corvena::testing {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display";
@@ -26,7 +26,7 @@ protected:
 
     Profile profile_;
 
-private:
+  private:
     std::unique_ptr<FakeSchool> school_;
 };
 

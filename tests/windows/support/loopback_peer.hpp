@@ -9,11 +9,11 @@
 namespace corvena::testing {
 
 class LoopbackPeer {
-public:
+  public:
     enum class Behaviour : std::uint8_t {
-        silent,           // never sends anything
-        hang_up,          // reads what comes first, then closes the connection
-        plain_http,       // reads what comes first, answers in plain HTTP and closes
+        silent,      // never sends anything
+        hang_up,     // reads what comes first, then closes the connection
+        plain_http,  // reads what comes first, answers in plain HTTP and closes
     };
 
     explicit LoopbackPeer(Behaviour behaviour);
@@ -25,7 +25,7 @@ public:
     // Whether the client closed its end within a few seconds of being served (waits for that).
     bool client_closed();
 
-private:
+  private:
     void serve(Behaviour behaviour);
 
     std::uintptr_t listener_;

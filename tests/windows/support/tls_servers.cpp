@@ -8,7 +8,9 @@ namespace corvena::testing {
 namespace {
 
 // The servers' folder, a path of the Linux host: Wine finds it on the drive that maps "/".
-std::filesystem::path folder() { return std::filesystem::path(CORVENA_TLS_SERVERS_DIR); }
+std::filesystem::path folder() {
+    return std::filesystem::path(CORVENA_TLS_SERVERS_DIR);
+}
 
 }  // namespace
 

@@ -92,14 +92,17 @@ std::string utf8(std::wstring_view text) {
     return out;
 }
 
-std::string path_utf8(const fs::path& path) { return utf8(std::wstring_view(path.native())); }
+std::string path_utf8(const fs::path& path) {
+    return utf8(std::wstring_view(path.native()));
+}
 
 fs::path path_from_utf8(std::string_view text) {
     if (text.empty()) return {};
     const int size =
         ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          size);
     return fs::path(wide);
 }
 

@@ -21,27 +21,27 @@ std::filesystem::path executable_folder();
 // A new, empty folder of this process, removed with everything in it when the object goes.
 // `name` becomes part of the folder's name (blanks and non-ASCII letters are welcome).
 class ScratchFolder {
-public:
+  public:
     explicit ScratchFolder(std::wstring_view name = L"scratch");
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Sets a variable of the process environment (which started programs inherit) and restores the
 // earlier value, or its absence, when the object goes.
 class EnvironmentOverride {
-public:
+  public:
     EnvironmentOverride(std::wstring name, const std::wstring& value);
     ~EnvironmentOverride();
     EnvironmentOverride(const EnvironmentOverride&) = delete;
     EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
 
-private:
+  private:
     std::wstring name_;
     std::optional<std::wstring> saved_;
 };
