@@ -331,7 +331,12 @@ def bench_bridge(launcher, app, runs, calls, workdir):
         if len(ticks) != 3 * calls + 1:
             raise BenchError(f"bridge: {len(ticks)} ticks for {calls} calls")
         each = [(b - a) / 1000.0 for a, b in zip(ticks, ticks[1:])]
-        bridge, engine, message = each[0::3], each[1::3], each[2::3]
+        # Leg j of call i was kind (i + j) % 3 (bridge.js): bridge, echo scheme, message.
+        kinds = [[], [], []]
+        for index, value in enumerate(each):
+            call, leg = divmod(index, 3)
+            kinds[(call + leg) % 3].append(value)
+        bridge, engine, message = kinds
         requests = dict(item.split("=") for item in events.get("echo", (0, ""))[1].split())
         results.append({
             "median_ms": median(bridge),

@@ -1,6 +1,6 @@
 // Run by the page probe in the start page once it has loaded: CALLS round trips of `product`
-// through the command bridge, each between two ticks of the probe's clock. After each one, for
-// comparison, the same request to the probe's "benchecho:" scheme, which the engine carries the
+// through the command bridge, each between two ticks of the probe's clock. Beside each one, for
+// comparison: the same request to the probe's "benchecho:" scheme, which the engine carries the
 // same way but which the UI process answers at once (the engine's own share of a call), and a
 // message to the probe's "benchEcho" handler, answered at once over the engine's direct message
 // path.
@@ -34,14 +34,14 @@ for (let i = 0; i < WARM_UP; i++) {
   await echo('product');
   await message.postMessage(0);
 }
+// The three kinds take turns in first place, so that none always follows the same one.
+const legs = [() => invoke('product'), () => echo('product'), () => message.postMessage(0)];
 const start = performance.now();
 for (let i = 0; i < CALLS; i++) {
-  tick.postMessage(0);
-  await invoke('product');
-  tick.postMessage(0);
-  await echo('product');
-  tick.postMessage(0);
-  await message.postMessage(0);
+  for (let j = 0; j < legs.length; j++) {
+    tick.postMessage(0);
+    await legs[(i + j) % legs.length]();
+  }
 }
 tick.postMessage(0);
 return JSON.stringify({ calls: CALLS, total_ms: performance.now() - start });

@@ -1,6 +1,7 @@
 // The window-state keeper and the web engine's data across restarts of the real app.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -18,13 +19,21 @@ void write_file(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Waits until the window reports `key` as `value` (geometry settles asynchronously).
-bool wait_for_state(AppSession& app, const std::string& key, const Json& value) {
+::testing::AssertionResult wait_for_state(AppSession& app, const std::string& key,
+                                          const Json& value) {
+    Json state;
     for (int i = 0; i < 100; ++i) {
-        if (app.state()[key] == value) return true;
+        state = app.state();
+        if (state[key] == value) return ::testing::AssertionSuccess();
         std::this_thread::sleep_for(100ms);
     }
-    return false;
+    return ::testing::AssertionFailure() << key << " is not " << value << ": " << state.dump();
 }
 
 TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestarts) {
@@ -39,16 +48,16 @@ TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestart
         ASSERT_TRUE(wait_for_state(app, "height", 700));
         ASSERT_EQ(app.close(), 0);
     }
-    ASSERT_TRUE(fs::exists(profile_.window_state_file()));
+    const auto first = read_file(profile_.window_state_file());
+    SCOPED_TRACE("saved after the first run: " + first);
     {
         AppSession app(profile_);
-        wait_for_state(app, "x", 130);
+        EXPECT_TRUE(wait_for_state(app, "x", 130));
         const auto state = app.state();
-        EXPECT_EQ(state["x"], 130);
-        EXPECT_EQ(state["y"], 90);
-        EXPECT_EQ(state["width"], 900);
-        EXPECT_EQ(state["height"], 700);
-        EXPECT_EQ(state["maximized"], false);
+        EXPECT_EQ(state["y"], 90) << state.dump();
+        EXPECT_EQ(state["width"], 900) << state.dump();
+        EXPECT_EQ(state["height"], 700) << state.dump();
+        EXPECT_EQ(state["maximized"], false) << state.dump();
         ASSERT_TRUE(app.wait_until("location.href === 'desk://app/'"));
         EXPECT_EQ(app.eval("return localStorage.getItem('shell-test');"), "kept");
         app.request({{"op", "maximize"}});
@@ -61,7 +70,9 @@ TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestart
         ASSERT_EQ(app.close(), 0);
     }
     // The size and place from before maximising are kept for when it is restored.
-    const auto saved = Json::parse(std::ifstream(profile_.window_state_file()));
+    const auto text = read_file(profile_.window_state_file());
+    SCOPED_TRACE("saved after the last run: " + text);
+    const auto saved = Json::parse(text);
     EXPECT_EQ(saved["main"]["width"], 900);
     EXPECT_EQ(saved["main"]["height"], 700);
     EXPECT_EQ(saved["main"]["x"], 130);

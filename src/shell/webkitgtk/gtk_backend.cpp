@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/webkitgtk/bridge_script.hpp"
+#include "shell/webkitgtk/certificate_trust.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
 #include "shell/webkitgtk/native_access.hpp"
 
@@ -90,6 +91,7 @@ std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::start(
     backend->context_ = create_web_context(backend->folders_);
     register_packaged_scheme(backend->context_, config.pages);
     register_bridge_scheme(backend->context_, &backend->route_);
+    install_certificate_trust(backend->context_, main_window);
     set_default_icons(config.icons);
     running = backend.get();
     return backend;

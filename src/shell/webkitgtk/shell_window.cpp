@@ -37,6 +37,7 @@ ShellWindow::ShellWindow(std::string label, WindowStateKeeper* keeper, ClosedCal
     : label_(std::move(label)), keeper_(keeper), on_closed_(std::move(on_closed)) {}
 
 ShellWindow::~ShellWindow() {
+    if (settle_source_) g_source_remove(settle_source_);
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -127,28 +128,50 @@ std::optional<WindowMetrics> ShellWindow::metrics() const {
     return metrics;
 }
 
+bool ShellWindow::maximized_or_fullscreen() const {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    const auto state = surface ? gdk_window_get_state(surface) : GdkWindowState{};
+    return (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+}
+
+void ShellWindow::commit_pending_geometry() {
+    if (pending_ && !maximized_or_fullscreen()) {
+        normal_size_ = pending_->first;
+        normal_position_ = pending_->second;
+    }
+    pending_.reset();
+}
+
 gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(self->window_));
-    const auto state = surface ? gdk_window_get_state(surface) : GdkWindowState{};
-    if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+    if (self->maximized_or_fullscreen()) return FALSE;
     int width = 0, height = 0, x = 0, y = 0;
     gtk_window_get_size(self->window_, &width, &height);
     gtk_window_get_position(self->window_, &x, &y);
-    self->normal_size_ = {width, height};
-    self->normal_position_ = WindowPosition{x, y};
+    self->pending_.emplace(WindowSize{width, height}, WindowPosition{x, y});
+    // A window manager may send the new geometry of a maximised window before its new state.
+    if (!self->settle_source_) self->settle_source_ = g_timeout_add(250, on_settled, self);
     return FALSE;
+}
+
+gboolean ShellWindow::on_settled(gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
+    self->settle_source_ = 0;
+    self->commit_pending_geometry();
+    return G_SOURCE_REMOVE;
 }
 
 gboolean ShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
     self->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    if (self->maximized_ || self->fullscreen_) self->pending_.reset();
     return FALSE;
 }
 
 gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
+    self->commit_pending_geometry();
     if (self->keeper_) self->keeper_->record(self->label_, self->current_state());
     self->recorded_ = true;
     return FALSE;
@@ -159,6 +182,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
     if (!self->recorded_ && self->keeper_) {
         self->keeper_->record(self->label_, self->current_state());
     }
+    if (self->settle_source_) g_source_remove(std::exchange(self->settle_source_, 0));
     g_signal_handlers_disconnect_by_data(self->window_, self);
     self->window_ = nullptr;
     self->view_ = nullptr;

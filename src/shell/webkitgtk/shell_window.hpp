@@ -47,7 +47,11 @@ class ShellWindow {
     void restore(const WindowState& saved, const LogicalSize& min_size);
     WindowState current_state() const;
 
+    bool maximized_or_fullscreen() const;
+    void commit_pending_geometry();
+
     static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+    static gboolean on_settled(gpointer self);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
@@ -60,6 +64,10 @@ class ShellWindow {
     // The geometry of the window when neither maximised nor full screen.
     WindowSize normal_size_;
     std::optional<WindowPosition> normal_position_;
+    // The geometry of the last configure event, taken as normal once the window manager has had
+    // time to report a maximised or full-screen state that came with it.
+    std::optional<std::pair<WindowSize, WindowPosition>> pending_;
+    guint settle_source_ = 0;
     bool maximized_ = false;
     bool fullscreen_ = false;
     bool recorded_ = false;

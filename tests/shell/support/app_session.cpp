@@ -16,7 +16,8 @@ Profile::Profile() {
         (std::filesystem::temp_directory_path() / "corvena-shell-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    for (const char* folder : {"data", "cache", "config"}) std::filesystem::create_directory(root_ / folder);
+    for (const char* folder : {"data", "cache", "config"})
+        std::filesystem::create_directory(root_ / folder);
 }
 
 Profile::~Profile() {
