@@ -14,6 +14,11 @@ while read -r line; do
     [ -n "$line" ] && wanted+=("$line")
 done < <(cat scripts/debian-packages.txt scripts/debian-packages.d/*.txt 2>/dev/null)
 
+# Node.js and npm may come from Debian or from another Node.js distribution already on the machine.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    wanted+=(nodejs npm)
+fi
+
 missing=()
 for p in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
