@@ -17,7 +17,7 @@ namespace corvena {
 struct CommandCall {
     using Bytes = std::vector<std::uint8_t>;
 
-    std::string command;                          // UTF-8, exactly as the page sent it
+    std::string command;  // UTF-8, exactly as the page sent it
     std::variant<nlohmann::json, Bytes> body = nlohmann::json::object();
     // Where the call came from; no command reads these.
     std::string origin{};
@@ -27,7 +27,7 @@ struct CommandCall {
 // Answered exactly once: with the JSON text of a success value, or with a failure message that
 // travels as a JSON string. Later answers are ignored.
 class CommandReply {
-public:
+  public:
     using Sink = std::function<void(bool ok, std::string json_text)>;
 
     explicit CommandReply(Sink sink) : sink_(std::move(sink)) {}
@@ -38,7 +38,7 @@ public:
     void fail(std::string_view message);
     bool answered() const { return answered_; }
 
-private:
+  private:
     Sink sink_;
     bool answered_ = false;
 };

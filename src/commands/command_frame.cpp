@@ -11,7 +11,9 @@
 namespace corvena {
 namespace {
 
-std::string backquoted(std::string_view text) { return "`" + std::string(text) + "`"; }
+std::string backquoted(std::string_view text) {
+    return "`" + std::string(text) + "`";
+}
 
 std::string shortest(double value) {
     char buffer[64];
@@ -23,9 +25,12 @@ std::string shortest(double value) {
 std::string describe(const nlohmann::json& value) {
     using V = nlohmann::json::value_t;
     switch (value.type()) {
-        case V::null: return "null";
-        case V::boolean: return "boolean " + backquoted(value.get<bool>() ? "true" : "false");
-        case V::number_integer: return "integer " + backquoted(std::to_string(value.get<std::int64_t>()));
+        case V::null:
+            return "null";
+        case V::boolean:
+            return "boolean " + backquoted(value.get<bool>() ? "true" : "false");
+        case V::number_integer:
+            return "integer " + backquoted(std::to_string(value.get<std::int64_t>()));
         case V::number_unsigned:
             return "integer " + backquoted(std::to_string(value.get<std::uint64_t>()));
         case V::number_float: {
@@ -37,13 +42,17 @@ std::string describe(const nlohmann::json& value) {
             }
             return "floating point " + backquoted(shortest(d));
         }
-        case V::array: return "sequence";
-        case V::object: return "map";
-        default: return "a value";  // strings and binary never get here
+        case V::array:
+            return "sequence";
+        case V::object:
+            return "map";
+        default:
+            return "a value";  // strings and binary never get here
     }
 }
 
-std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view reason) {
     return "invalid args " + backquoted(key) + " for command " + backquoted(command) + ": " +
            std::string(reason);
 }
@@ -85,10 +94,10 @@ std::expected<std::string, std::string> string_argument(const CommandCall& call,
                                                         std::string_view command,
                                                         std::string_view key) {
     if (std::holds_alternative<CommandCall::Bytes>(call.body)) {
-        return std::unexpected(argument_error(
-            command, key,
-            "command " + std::string(command) + " expected a value for key " + std::string(key) +
-                " but the IPC call used a bytes payload"));
+        return std::unexpected(argument_error(command, key,
+                                              "command " + std::string(command) +
+                                                  " expected a value for key " + std::string(key) +
+                                                  " but the IPC call used a bytes payload"));
     }
     const auto& body = std::get<nlohmann::json>(call.body);
     const auto missing = [&] {

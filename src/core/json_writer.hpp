@@ -17,12 +17,12 @@ std::string quote(std::string_view text);
 
 // Builds one compact JSON object, members in call order.
 class ObjectWriter {
-public:
+  public:
     ObjectWriter& string_member(std::string_view key, std::string_view value);
     // Closes the object and gives its text; the writer is spent afterwards.
     std::string finish();
 
-private:
+  private:
     std::string text_ = "{";
 };
 

@@ -36,8 +36,8 @@ constexpr auto kProductReply =
     R"({"key":"corvena","name":"Corvena","internet_default":"","internet_example":"https://cloud.dravik.com/s/your-school/","lan_example":"https://192.168.1.10","color":"#1e2a78"})";
 
 TEST(Product, SameReplyWhateverTheCallCarries) {
-    for (const auto& body : {json::object(), json::parse(R"({"address":5,"x":[1]})"), json(nullptr),
-                             json::array()}) {
+    for (const auto& body :
+         {json::object(), json::parse(R"({"address":5,"x":[1]})"), json(nullptr), json::array()}) {
         const auto out = call("product", body);
         ASSERT_TRUE(out.handled);
         ASSERT_EQ(out.answers, 1);
@@ -72,7 +72,8 @@ TEST(StringArgument, ErrorTextsForEveryKindOfBadArgument) {
     const std::string prefix = "invalid args `address` for command `open_in_browser`: ";
     const ArgumentCase cases[] = {
         {"{}", "command open_in_browser missing required key address"},
-        {R"({"Address":"x","address ":"y"})", "command open_in_browser missing required key address"},
+        {R"({"Address":"x","address ":"y"})",
+         "command open_in_browser missing required key address"},
         {"[]", "command open_in_browser missing required key address"},
         {"\"address\"", "command open_in_browser missing required key address"},
         {"null", "command open_in_browser missing required key address"},
@@ -119,7 +120,9 @@ TEST(StringArgument, GivesTheTextUnchangedAndIgnoresOtherMembers) {
 
 TEST(Reply, AnsweredOnlyOnceAndFailuresTravelAsJsonStrings) {
     std::vector<Answer> answers;
-    CommandReply reply([&](bool ok, std::string text) { answers.push_back({ok, std::move(text)}); });
+    CommandReply reply([&](bool ok, std::string text) {
+        answers.push_back({ok, std::move(text)});
+    });
     reply.fail("Line with \"quotes\"\n");
     reply.succeed("null");
     reply.fail("again");

@@ -20,7 +20,7 @@ using nlohmann::json;
 
 // A PATH holding only a fake browser opener that appends its arguments, one call per line.
 class OpenInBrowser : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("open-in-browser-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -67,11 +67,11 @@ protected:
 
 TEST_F(OpenInBrowser, StartsTheOpenerWithTheNormalisedAddressAndLeavesNoZombie) {
     install_fake_opener();
-    EXPECT_EQ(open({{"address", "  HTTPS://192.168.1.10:443/a b  "}}), std::pair(true, std::string("null")));
+    EXPECT_EQ(open({{"address", "  HTTPS://192.168.1.10:443/a b  "}}),
+              std::pair(true, std::string("null")));
     EXPECT_EQ(recorded_after_calls(1), "1|https://192.168.1.10/a%20b|\n");
     EXPECT_EQ(open({{"address", "HTTP://192.168.1.10"}}), std::pair(true, std::string("null")));
-    EXPECT_EQ(recorded_after_calls(2),
-              "1|https://192.168.1.10/a%20b|\n1|http://192.168.1.10/|\n");
+    EXPECT_EQ(recorded_after_calls(2), "1|https://192.168.1.10/a%20b|\n1|http://192.168.1.10/|\n");
     // The opener was started by a child that has already been reaped: nothing left to wait for.
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
@@ -111,7 +111,8 @@ TEST_F(OpenInBrowser, ReportsAMissingOrUnstartableOpener) {
               std::pair(false, json("program not found").dump()));
     // Present and executable, but not a program the system can run.
     const auto path = dir_ / "bin" / "xdg-open";
-    std::ofstream(path) << "\x7f" "ELF garbage";
+    std::ofstream(path) << "\x7f"
+                           "ELF garbage";
     fs::permissions(path, fs::perms::owner_all);
     EXPECT_EQ(open({{"address", "https://example.org/"}}),
               std::pair(false, json("Exec format error (os error 8)").dump()));

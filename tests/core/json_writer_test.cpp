@@ -34,12 +34,12 @@ TEST(JsonWriter, ReplacesEachIllFormedUtf8SubpartWithOneReplacementCharacter) {
     const Escape cases[] = {
         {"\xff", "\"" + r + "\""},
         {"a\x80z", "\"a" + r + "z\""},
-        {"\xC0\xAF", "\"" + r + r + "\""},          // overlong form: two lone bytes
-        {"\xE2\x82", "\"" + r + "\""},               // truncated three-byte sequence
-        {"\xE2\x82x", "\"" + r + "x\""},             // cut short by ASCII
-        {"\xED\xA0\x80", "\"" + r + r + r + "\""},   // UTF-16 surrogate
+        {"\xC0\xAF", "\"" + r + r + "\""},                  // overlong form: two lone bytes
+        {"\xE2\x82", "\"" + r + "\""},                      // truncated three-byte sequence
+        {"\xE2\x82x", "\"" + r + "x\""},                    // cut short by ASCII
+        {"\xED\xA0\x80", "\"" + r + r + r + "\""},          // UTF-16 surrogate
         {"\xF4\x90\x80\x80", "\"" + r + r + r + r + "\""},  // beyond U+10FFFF
-        {"\xF0\x9F\x98", "\"" + r + "\""},           // truncated four-byte sequence at the end
+        {"\xF0\x9F\x98", "\"" + r + "\""},  // truncated four-byte sequence at the end
     };
     for (const auto& c : cases) {
         const auto out = quote(c.input);

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         status = ok ? 0 : 1;
     });
     if (!corvena::handle_command(call, reply)) {
-        std::cout << "err " << nlohmann::json(corvena::command_not_found_text(call.command)).dump() << '\n';
+        std::cout << "err " << nlohmann::json(corvena::command_not_found_text(call.command)).dump()
+                  << '\n';
         return 1;
     }
     return status;

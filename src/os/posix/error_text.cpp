@@ -12,6 +12,8 @@ std::string error_text(int code) {
     return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
-std::string last_error_text() { return error_text(errno); }
+std::string last_error_text() {
+    return error_text(errno);
+}
 
 }  // namespace corvena::os

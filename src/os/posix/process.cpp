@@ -20,7 +20,8 @@ namespace {
 
 bool is_executable_file(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 // A name with a "/" is used as given; a bare name is looked for in the folders of PATH, in order.
@@ -59,7 +60,9 @@ std::vector<char*> make_argv(std::string& path, std::span<const std::string> arg
 
 }  // namespace
 
-std::string_view browser_opener() { return "xdg-open"; }
+std::string_view browser_opener() {
+    return "xdg-open";
+}
 
 std::expected<void, std::string> start_detached(std::string_view program,
                                                 std::span<const std::string> args) {
