@@ -307,7 +307,8 @@ describe('stored record', () => {
         ];
         for (const [name, query, act] of writers) {
             const page = await sp.open({ query, stored: { lan: school.http, ...extra } });
-            await settled(page);
+            // Without a query the page connects at once and may already have left.
+            if (query) await settled(page);
             await act(page);
             await page.waitForURL(`${school.http}/`);
             const record = await sp.stored();
