@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +10,7 @@
 #include "core/base64.hpp"
 #include "core/fingerprint.hpp"
 #include "main/app_identity.hpp"
+#include "os/app_folders.hpp"
 #include "os/certificate_names.hpp"
 #include "os/files.hpp"
 #include "os/sha256.hpp"
@@ -26,68 +26,6 @@ struct Hooks {
 Hooks& hooks() {
     static Hooks installed;
     return installed;
-}
-
-bool is_dns_character(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_';
-}
-
-// A dNSName as a URL host; wildcards and anything but plain letters, digits, "-", "_" and "."
-// match no host exactly and are left out.
-std::optional<std::string> dns_host(std::string_view name) {
-    if (name.empty() || !std::ranges::all_of(name, is_dns_character)) return std::nullopt;
-    std::string host(name);
-    std::ranges::transform(host, host.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return host;
-}
-
-// An iPAddress as the URL Standard serialises hosts: dotted decimal, or compressed IPv6 in
-// brackets.
-std::optional<std::string> ip_host(std::span<const std::uint8_t> ip) {
-    if (ip.size() == 4) {
-        return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
-               "." + std::to_string(ip[3]);
-    }
-    if (ip.size() != 16) return std::nullopt;
-    unsigned pieces[8];
-    for (int i = 0; i < 8; ++i) pieces[i] = unsigned{ip[2 * i]} << 8 | ip[2 * i + 1];
-    // The first longest run of two or more zero pieces is written "::".
-    int compress = -1, best = 1;
-    for (int i = 0; i < 8;) {
-        int run = 0;
-        while (i + run < 8 && pieces[i + run] == 0) ++run;
-        if (run > best) {
-            best = run;
-            compress = i;
-        }
-        i += run > 0 ? run : 1;
-    }
-    std::ostringstream out;
-    out << '[' << std::hex;
-    for (int i = 0; i < 8; ++i) {
-        if (i == compress) {
-            out << (i == 0 ? "::" : ":");
-            i += best - 1;
-            continue;
-        }
-        out << pieces[i];
-        if (i != 7) out << ':';
-    }
-    out << ']';
-    return out.str();
-}
-
-std::string hex(const Sha256Digest& digest) {
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
 }
 
 void add_host(std::vector<std::string>& hosts, std::string host) {
@@ -132,39 +70,24 @@ void set_trust_applier(TrustApplier apply) {
 }
 
 std::expected<std::filesystem::path, std::string> trusted_certificates_folder() {
-    auto data = os::user_data_folder();
-    if (!data) return std::unexpected(data.error());
-    return *data / std::string(APP_IDENTIFIER) / "trusted-certificates";
+    const auto folders = os::app_folders(APP_IDENTIFIER);
+    if (!folders) return std::unexpected(folders.error());
+    return folders->data / "trusted-certificates";
 }
 
-std::expected<TrustOutcome, std::string> add_to_app_store(std::span<const std::uint8_t> der) {
-    const auto names = os::certificate_names(der);
-    if (!names) return TrustOutcome::refused;
-    const auto digest = os::sha256(der);
-    if (!digest) return std::unexpected(digest.error());
+namespace {
 
-    TrustedCertificate certificate{{der.begin(), der.end()}, certificate_hosts(*digest)};
-    for (const auto& name : names->dns) {
-        if (auto host = dns_host(name)) add_host(certificate.hosts, std::move(*host));
-    }
-    for (const auto& ip : names->ips) {
-        if (auto host = ip_host(ip)) add_host(certificate.hosts, std::move(*host));
-    }
-    if (certificate.hosts.empty()) return TrustOutcome::refused;
+std::expected<TrustedCertificate, std::string> read_saved(const std::filesystem::path& path) {
+    const auto text = os::read_file(path);
+    if (!text) return std::unexpected(text.error());
+    return parse_saved(*text);
+}
 
-    const auto& confirm = hooks().confirm;
-    if (!confirm || !confirm(TrustRequest{certificate.hosts, fingerprint_text(*digest)})) {
-        return TrustOutcome::refused;
-    }
-
-    const auto folder = trusted_certificates_folder();
-    if (!folder) return std::unexpected(folder.error());
-    const auto path = *folder / (hex(*digest) + ".json");
-    // Hosts for which the same certificate was trusted before stay bound to it.
-    if (const auto text = os::read_file(path)) {
-        if (const auto earlier = parse_saved(*text)) {
-            for (const auto& host : earlier->hosts) add_host(certificate.hosts, host);
-        }
+// Saves `certificate` (keeping hosts that it was trusted for before) and has the engine use it.
+std::expected<TrustOutcome, std::string> save_and_apply(TrustedCertificate certificate,
+                                                        const std::filesystem::path& path) {
+    if (const auto earlier = read_saved(path)) {
+        for (const auto& host : earlier->hosts) add_host(certificate.hosts, host);
     }
     const std::string text = saved_text(certificate);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -176,6 +99,35 @@ std::expected<TrustOutcome, std::string> add_to_app_store(std::span<const std::u
         return TrustOutcome::refused;
     }
     return TrustOutcome::added;
+}
+
+}  // namespace
+
+void add_to_app_store(std::span<const std::uint8_t> der, AddedToStore done) {
+    if (!os::certificate_names(der)) return done(TrustOutcome::refused);
+    const auto digest = os::sha256(der);
+    if (!digest) return done(std::unexpected(digest.error()));
+    TrustedCertificate certificate{{der.begin(), der.end()}, certificate_hosts(*digest)};
+    if (certificate.hosts.empty()) return done(TrustOutcome::refused);
+
+    const auto folder = trusted_certificates_folder();
+    if (!folder) return done(std::unexpected(folder.error()));
+    auto path = *folder / (hex_lower(*digest) + ".json");
+    if (const auto saved = read_saved(path);
+        saved && std::ranges::all_of(certificate.hosts, [&](const auto& host) {
+            return std::ranges::find(saved->hosts, host) != saved->hosts.end();
+        })) {
+        return done(save_and_apply(std::move(certificate), path));
+    }
+
+    const auto& confirm = hooks().confirm;
+    if (!confirm) return done(TrustOutcome::refused);
+    TrustRequest request{certificate.hosts, fingerprint_text(*digest)};
+    confirm(request, [certificate = std::move(certificate), path = std::move(path),
+                      done = std::move(done)](bool trust) mutable {
+        if (!trust) return done(TrustOutcome::refused);
+        done(save_and_apply(std::move(certificate), path));
+    });
 }
 
 std::vector<TrustedCertificate> saved_trusted_certificates() {
@@ -196,10 +148,7 @@ std::vector<TrustedCertificate> saved_trusted_certificates() {
     }
     std::ranges::sort(files);
     for (const auto& path : files) {
-        const auto text = os::read_file(path);
-        auto saved =
-            text ? parse_saved(*text)
-                 : std::expected<TrustedCertificate, std::string>(std::unexpect, text.error());
+        auto saved = read_saved(path);
         if (!saved) {
             std::cerr << "Skipped saved certificate " << path.string() << ": " << saved.error()
                       << '\n';

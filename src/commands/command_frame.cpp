@@ -57,29 +57,55 @@ std::string argument_error(std::string_view command, std::string_view key,
            std::string(reason);
 }
 
+void answer(const CommandReply& reply, CommandResult result) {
+    if (result) {
+        reply.succeed(std::move(*result));
+    } else {
+        reply.fail(result.error());
+    }
+}
+
+template <CommandResult (*Run)(std::string_view)>
+void answer_now(std::string_view argument, const CommandReply& reply) {
+    answer(reply, Run(argument));
+}
+
 struct Command {
     std::string_view name;
     std::string_view key;  // empty: the command takes no argument
-    CommandResult (*run)(std::string_view argument);
+    void (*run)(std::string_view argument, const CommandReply& reply);
 };
 
 constexpr Command kCommands[] = {
-    {"product", "", [](std::string_view) { return commands::product(); }},
-    {"open_in_browser", "address", commands::open_in_browser},
-    {"server_certificate", "address", commands::server_certificate},
-    {"trust_certificate", "derB64", commands::trust_certificate},
+    {"product", "",
+     [](std::string_view, const CommandReply& reply) { answer(reply, commands::product()); }},
+    {"open_in_browser", "address", answer_now<commands::open_in_browser>},
+    {"server_certificate", "address", answer_now<commands::server_certificate>},
+    // Waits for the user's decision without holding the event loop.
+    {"trust_certificate", "derB64",
+     [](std::string_view argument, const CommandReply& reply) {
+         commands::trust_certificate(argument,
+                                     [reply](CommandResult result) { answer(reply, result); });
+     }},
 };
 
 }  // namespace
 
-void CommandReply::succeed(std::string json_text) {
-    if (std::exchange(answered_, true)) return;
-    sink_(true, std::move(json_text));
+CommandReply::CommandReply(Sink sink, std::string_view unanswered)
+    : state_(std::make_shared<State>(std::move(sink), std::string(unanswered))) {}
+
+CommandReply::State::~State() {
+    if (!answered && !unanswered.empty() && sink) sink(false, json::quote(unanswered));
 }
 
-void CommandReply::fail(std::string_view message) {
-    if (std::exchange(answered_, true)) return;
-    sink_(false, json::quote(message));
+void CommandReply::succeed(std::string json_text) const {
+    if (std::exchange(state_->answered, true)) return;
+    state_->sink(true, std::move(json_text));
+}
+
+void CommandReply::fail(std::string_view message) const {
+    if (std::exchange(state_->answered, true)) return;
+    state_->sink(false, json::quote(message));
 }
 
 std::string command_not_found_text(std::string_view command) {
@@ -127,12 +153,7 @@ bool handle_command(const CommandCall& call, CommandReply& reply) {
             }
             argument = std::move(*taken);
         }
-        auto result = command.run(argument);
-        if (result) {
-            reply.succeed(std::move(*result));
-        } else {
-            reply.fail(result.error());
-        }
+        command.run(argument, reply);
         return true;
     }
     return false;

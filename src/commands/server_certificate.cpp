@@ -1,5 +1,3 @@
-#include <chrono>
-
 #include "commands/commands.hpp"
 #include "commands/seen_certificates.hpp"
 #include "core/base64.hpp"
@@ -13,9 +11,7 @@
 namespace corvena::commands {
 
 CommandResult server_certificate(std::string_view address) {
-    using namespace std::chrono_literals;
-    constexpr auto kConnectLimit = 5s;
-    constexpr auto kReceiveLimit = 5s;
+    const os::ProbeLimits limits = os::probe_limits;
 
     const auto url = url::parse(address);
     if (!url) return std::unexpected("That is not a web address.");
@@ -29,12 +25,10 @@ CommandResult server_certificate(std::string_view address) {
     if (addresses->empty()) return std::unexpected("Server not found.");
 
     // The first address only: no second attempt with another address or family.
-    auto socket = os::connect_with_limit(addresses->front(), kConnectLimit);
+    auto socket = os::connect_with_limit(addresses->front(), limits.connect);
     if (!socket) return std::unexpected("No answer: " + socket.error());
-    // Without the limit the probe still works, only a silent server may hold it longer.
-    os::set_receive_limit(*socket, kReceiveLimit);
 
-    auto der = os::tls_peer_certificate(*socket, host);
+    auto der = os::tls_peer_certificate(*socket, host, limits.handshake);
     socket->close();
     if (!der) {
         using Step = os::TlsProbeError::Step;

@@ -12,4 +12,7 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 // Always 95 characters: leading zeros kept, no prefix, no colon at either end.
 std::string fingerprint_text(const Sha256Digest& digest);
 
+// 64 lower-case hex digits, for names made from a digest.
+std::string hex_lower(const Sha256Digest& digest);
+
 }  // namespace corvena

@@ -12,7 +12,6 @@
 #include "main/product.hpp"
 #include "shell/app.hpp"
 #include "shell/backend.hpp"
-#include "shell/packaged_origin.hpp"
 
 namespace corvena {
 namespace {
@@ -25,14 +24,15 @@ std::string_view companion_text() {
 }
 
 std::expected<void, std::string> setup(shell::App& app) {
+    const auto packaged = app.packaged_origin();
     return app.create_window({
-        .label = "main",
-        .url = std::string(shell::PACKAGED_ROOT),
+        .label = std::string(shell::MAIN_WINDOW_LABEL),
+        .url = packaged.root(),
         .title = std::string(PRODUCT.name),
         .inner_size = {1280, 820},
         .min_inner_size = {380, 560},
         .initialization_script =
-            initialization_script(PRODUCT.key, companion_text(), shell::PACKAGED_ORIGIN),
+            initialization_script(PRODUCT.key, companion_text(), packaged.origin()),
     });
 }
 

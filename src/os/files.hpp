@@ -1,35 +1,45 @@
 #pragma once
-// Folders and whole-file writes, with errors as the system's text.
+// Folders, whole-file reads and writes, with errors as the system's text.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace corvena::os {
 
 // The current user's folder for temporary files, as the system reports it.
-std::expected<std::filesystem::path, std::string> temp_folder();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> temp_folder();
 
-// The current user's folder for application data (XDG_DATA_HOME, else ~/.local/share).
-std::expected<std::filesystem::path, std::string> user_data_folder();
+// How long a file read_file takes unless told otherwise: ample for the app's own small files.
+inline constexpr std::size_t kReadFileLimit = 256 * 1024;
+// read_file's error for anything but a regular file: a folder, a pipe, a device, a socket.
+inline constexpr std::string_view kNotARegularFile = "not a regular file";
+// read_file's error for a file longer than its limit.
+inline constexpr std::string_view kFileTooLarge = "file too large";
 
-// The whole content of the file `path`.
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+// The whole content of the regular file `path` (links followed), if it holds at most `max_bytes`.
+// Opening never waits (a pipe without a writer included), and no more than `max_bytes` + 1 bytes
+// are read, however long the file is or grows while it is read. Errors: kNotARegularFile,
+// kFileTooLarge, or the system's text.
+[[nodiscard]] std::expected<std::string, std::string> read_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kReadFileLimit);
 
 // Creates `path`, or empties it if it exists, and writes `bytes` whole. A file that was opened is
 // closed whatever happens, and what was written stays.
-std::expected<void, std::string> write_file(const std::filesystem::path& path,
-                                            std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                                          std::span<const std::uint8_t> bytes);
 
 // Gives `path` the content `bytes` in one step: a temporary file beside it is written, flushed to
 // the disk and renamed over it, so readers see the old or the new content, never a part. Missing
 // folders are created, readable by the user alone.
-std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                            std::span<const std::uint8_t> bytes);
 
 // Deletes the file `path`.
-std::expected<void, std::string> remove_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::string> remove_file(const std::filesystem::path& path);
 
 }  // namespace corvena::os

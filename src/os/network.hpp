@@ -31,8 +31,8 @@ std::optional<SocketAddress> literal_address(std::string_view host, std::uint16_
 // The TCP addresses of `host` on `port`, in the resolver's order (possibly none). A literal
 // address is used as it is; any other text goes to the system resolver (getaddrinfo, any family).
 // Errors carry the resolver's text.
-std::expected<std::vector<SocketAddress>, std::string> resolve(std::string_view host,
-                                                               std::uint16_t port);
+[[nodiscard]] std::expected<std::vector<SocketAddress>, std::string> resolve(std::string_view host,
+                                                                             std::uint16_t port);
 
 // A connected TCP socket; closed when the object goes.
 class Socket {
@@ -56,12 +56,15 @@ class Socket {
     Handle handle_ = kNone;
 };
 
+// connect_with_limit's error when its limit passes before the connection is made.
+inline constexpr std::string_view kConnectionTimedOut = "connection timed out";
+
 // Connects to `address`, waiting at most `limit`. Errors: the system's text, or
-// "connection timed out" when the limit passes first.
-std::expected<Socket, std::string> connect_with_limit(const SocketAddress& address,
-                                                      std::chrono::milliseconds limit);
+// kConnectionTimedOut when the limit passes first.
+[[nodiscard]] std::expected<Socket, std::string> connect_with_limit(
+    const SocketAddress& address, std::chrono::milliseconds limit);
 
 // Makes every later receive on `socket` fail after waiting `limit`. False when it cannot be set.
-bool set_receive_limit(Socket& socket, std::chrono::milliseconds limit);
+[[nodiscard]] bool set_receive_limit(Socket& socket, std::chrono::milliseconds limit);
 
 }  // namespace corvena::os

@@ -13,6 +13,7 @@
 
 #include "shell/bridge.hpp"
 #include "shell/packaged_files.hpp"
+#include "shell/packaged_origin.hpp"
 
 namespace corvena::shell {
 
@@ -27,6 +28,9 @@ struct PackagedConfig {
     std::span<const PackagedFile> pages;
     std::span<const std::span<const std::byte>> icons;  // PNG images of the icon, any sizes
 };
+
+// The one window that the program creates; the built-in operations are granted to it alone.
+inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
 struct LogicalSize {
     int width = 0;
@@ -48,7 +52,10 @@ struct WindowConfig {
 class App {
   public:
     virtual ~App() = default;
-    virtual std::expected<void, std::string> create_window(const WindowConfig& config) = 0;
+    // The origin at which this backend serves the packaged pages.
+    virtual PackagedOrigin packaged_origin() const = 0;
+    [[nodiscard]] virtual std::expected<void, std::string> create_window(
+        const WindowConfig& config) = 0;
 };
 
 // Runs once when the event loop starts; an error stops the program.

@@ -69,10 +69,10 @@ std::optional<Origin> parse_origin(std::string_view text) {
     return origin;
 }
 
-bool is_packaged_origin(std::string_view text) {
-    static const Origin packaged = *parse_origin(PACKAGED_ORIGIN);
+bool is_packaged_origin(std::string_view text, const PackagedOrigin& packaged) {
     const auto origin = parse_origin(text);
-    return origin && *origin == packaged;
+    return origin &&
+           *origin == Origin{std::string(packaged.scheme), std::string(packaged.host), {}};
 }
 
 }  // namespace corvena::shell

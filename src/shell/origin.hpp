@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/packaged_origin.hpp"
+
 namespace corvena::shell {
 
 struct Origin {
@@ -19,9 +21,9 @@ struct Origin {
 
 // Parses an origin as an engine serialises it. Opaque origins ("null"), paths, user info and
 // malformed text give no value.
-std::optional<Origin> parse_origin(std::string_view text);
+[[nodiscard]] std::optional<Origin> parse_origin(std::string_view text);
 
-// True when `text` is exactly the packaged origin: same scheme, host and port.
-bool is_packaged_origin(std::string_view text);
+// True when `text` is exactly the packaged origin: same scheme and host, and no port.
+[[nodiscard]] bool is_packaged_origin(std::string_view text, const PackagedOrigin& packaged);
 
 }  // namespace corvena::shell

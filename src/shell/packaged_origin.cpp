@@ -1,61 +1,55 @@
 #include "shell/packaged_origin.hpp"
 
-#include <cctype>
+#include <algorithm>
+
+#include "core/url/percent_encode.hpp"
+#include "core/url/url.hpp"
 
 namespace corvena::shell {
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    return std::ranges::equal(
+        a, b, [&](unsigned char x, unsigned char y) { return lower(x) == lower(y); });
 }
 
-std::string percent_decoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
+// The parsed address when it is at exactly `packaged`. Opaque hosts (custom schemes) keep the
+// case they were written in, so hosts compare ignoring ASCII case.
+std::optional<url::Url> at_packaged_origin(std::string_view address,
+                                           const PackagedOrigin& packaged) {
+    auto parsed = url::parse(address);
+    if (!parsed || parsed->scheme != packaged.scheme || !parsed->host ||
+        !equal_ignoring_ascii_case(*parsed->host, packaged.host) || parsed->port ||
+        !parsed->username.empty() || !parsed->password.empty() || parsed->has_opaque_path()) {
+        return std::nullopt;
     }
-    return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return parsed;
 }
 
 }  // namespace
 
-std::optional<std::string> packaged_path(std::string_view address) {
-    const auto separator = address.find("://");
-    if (separator == std::string_view::npos ||
-        !equal_ignoring_case(address.substr(0, separator), PACKAGED_SCHEME)) {
-        return std::nullopt;
-    }
-    auto rest = address.substr(separator + 3);
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    const auto slash = rest.find('/');
-    const auto authority = rest.substr(0, slash);
-    if (!equal_ignoring_case(authority, PACKAGED_HOST)) return std::nullopt;
-    if (slash == std::string_view::npos) return "/";
-    return percent_decoded(rest.substr(slash));
+std::string PackagedOrigin::origin() const {
+    return std::string(scheme) + "://" + std::string(host);
+}
+
+std::string PackagedOrigin::root() const {
+    return origin() + "/";
+}
+
+std::optional<std::string> packaged_path(std::string_view address, const PackagedOrigin& packaged) {
+    const auto parsed = at_packaged_origin(address, packaged);
+    if (!parsed) return std::nullopt;
+    const auto path = parsed->pathname();
+    return path.empty() ? std::string("/") : url::detail::percent_decode(path);
+}
+
+bool is_packaged_address(std::string_view address, const PackagedOrigin& packaged) {
+    return at_packaged_origin(address, packaged).has_value();
+}
+
+bool may_load_document(std::string_view address, bool top_level, const PackagedOrigin& packaged) {
+    return top_level || !is_packaged_address(address, packaged);
 }
 
 }  // namespace corvena::shell

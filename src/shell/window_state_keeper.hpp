@@ -16,7 +16,8 @@ inline constexpr std::string_view WINDOW_STATE_FILE_NAME = ".window-state.json";
 
 class WindowStateKeeper {
   public:
-    // Reads the file once; a missing or unreadable file gives no saved windows.
+    // Reads the file once; a missing or unreadable file gives no saved windows, and an
+    // unreadable one (a pipe, a device, a folder, an oversized file...) a line on standard error.
     explicit WindowStateKeeper(std::filesystem::path file);
 
     const std::filesystem::path& file() const { return file_; }
@@ -25,8 +26,9 @@ class WindowStateKeeper {
     // Remembers the state that a window had when it was closed.
     void record(std::string_view label, const WindowState& state);
 
-    // Writes every window's state, those of windows not seen in this run included.
-    std::expected<void, std::string> save() const;
+    // Writes every window's state, those of windows not seen in this run included, in one step
+    // (os::replace_file). Errors: "cannot save <path>: <the system's text>".
+    [[nodiscard]] std::expected<void, std::string> save() const;
 
   private:
     std::filesystem::path file_;

@@ -120,6 +120,27 @@ gboolean answer_dialog(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// trust_certificate's answer, the main loop running meanwhile as in the app.
+CommandResult trust(const std::string& der_b64) {
+    std::optional<CommandResult> result;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    commands::trust_certificate(der_b64, [&](CommandResult answer) {
+        result = std::move(answer);
+        g_main_loop_quit(loop);
+    });
+    const guint limit = g_timeout_add_seconds(
+        60,
+        +[](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
+    if (!result) g_main_loop_run(loop);
+    g_source_remove(limit);
+    g_main_loop_unref(loop);
+    return result.value_or(std::unexpected("no answer"));
+}
+
 class CertificateTrustInTheWebEngine : public testing::Test {
   protected:
     void SetUp() override {
@@ -143,7 +164,8 @@ class CertificateTrustInTheWebEngine : public testing::Test {
     WebKitWebContext* start_context() {
         WebKitWebContext* context = webkit_web_context_new_ephemeral();
         contexts_.emplace_back(context, g_object_unref);
-        install_certificate_trust(context, [this] { return parent_; });
+        install_certificate_trust(
+            context, [this] { return parent_; }, [] { return nullptr; });
         return context;
     }
     fs::path folder() const { return root_ / std::string(APP_IDENTIFIER) / "trusted-certificates"; }
@@ -155,7 +177,8 @@ class CertificateTrustInTheWebEngine : public testing::Test {
 };
 
 TEST_F(CertificateTrustInTheWebEngine, AcceptsAConfirmedCertificateAtOnceAndAfterARestart) {
-    const auto certificate = test::make_certificate({.alt_names = "DNS:school.test,IP:::1"});
+    const auto certificate =
+        test::make_certificate({.alt_names = "DNS:school.test,IP:127.0.0.1,IP:::1"});
     test::LoopbackServer server(test::https_page_server(certificate, "School system"));
     test::LoopbackServer server6(test::https_page_server(certificate, "School system"), true);
     const std::string address = server.https_address() + "/";
@@ -163,22 +186,25 @@ TEST_F(CertificateTrustInTheWebEngine, AcceptsAConfirmedCertificateAtOnceAndAfte
     WebKitWebContext* context = start_context();
     ASSERT_EQ(load(context, address), "tls-error");
 
+    // Probed at 127.0.0.1 only: the other names of the certificate are not trusted.
     const auto probed = commands::server_certificate(address);
     ASSERT_TRUE(probed.has_value()) << probed.error();
     const auto reply = nlohmann::json::parse(*probed);
     answer_.response = GTK_RESPONSE_ACCEPT;
-    EXPECT_EQ(commands::trust_certificate(reply["der_b64"].get<std::string>()), "null");
+    EXPECT_EQ(trust(reply["der_b64"].get<std::string>()), "null");
     EXPECT_EQ(answer_.shown, 1);
     EXPECT_EQ(answer_.parent, parent_);
-    for (const auto& shown : {"127.0.0.1", "school.test", "[::1]"}) {
-        EXPECT_NE(answer_.text.find(shown), std::string::npos) << shown << " in " << answer_.text;
+    EXPECT_NE(answer_.text.find("127.0.0.1"), std::string::npos) << answer_.text;
+    for (const auto& unprobed : {"school.test", "[::1]"}) {
+        EXPECT_EQ(answer_.text.find(unprobed), std::string::npos)
+            << unprobed << " in " << answer_.text;
     }
     EXPECT_NE(answer_.text.find(reply["sha256"].get<std::string>()), std::string::npos)
         << answer_.text;
 
     EXPECT_EQ(load(context, address), "loaded: School system");
     if (server6.listening()) {
-        EXPECT_EQ(load(context, server6.https_address() + "/"), "loaded: School system");
+        EXPECT_EQ(load(context, server6.https_address() + "/"), "tls-error");
     }
 
     // A new start: the saved certificate is accepted before any page asks, without a dialog.
@@ -196,9 +222,8 @@ TEST_F(CertificateTrustInTheWebEngine, CancellingLeavesTheCertificateRefused) {
     const auto probed = commands::server_certificate(address);
     ASSERT_TRUE(probed.has_value()) << probed.error();
     answer_.response = GTK_RESPONSE_CANCEL;
-    EXPECT_EQ(
-        commands::trust_certificate(nlohmann::json::parse(*probed)["der_b64"].get<std::string>()),
-        std::unexpected(kNotAdded));
+    EXPECT_EQ(trust(nlohmann::json::parse(*probed)["der_b64"].get<std::string>()),
+              std::unexpected(kNotAdded));
     EXPECT_EQ(answer_.shown, 1);
     EXPECT_EQ(load(context, address), "tls-error");
     EXPECT_FALSE(fs::exists(folder()) && !fs::is_empty(folder()));

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "os/error_text.hpp"
+#include "os/process.hpp"
 
 namespace corvena::commands {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(CertutilTrust, EmptiesAnEarlierFileAndOffersEvenNoBytes) {
 TEST_F(CertutilTrust, WithoutTheToolTheFileStays) {
     fs::remove(bin_ / "certutil");
     EXPECT_EQ(add_with_certutil(bytes_of("ABC")),
-              std::unexpected(std::string("program not found")));
+              std::unexpected(std::string(os::kProgramNotFound)));
     EXPECT_EQ(read(file()), "ABC");
 }
 

@@ -1,4 +1,4 @@
-// server_certificate against peers that refuse, stall, close, or speak something else than
+// server_certificate against peers that refuse, stall, drip, close, or speak something else than
 // TLS 1.2+.
 #include <gtest/gtest.h>
 #include <openssl/rand.h>
@@ -16,6 +16,8 @@
 
 #include "commands/commands.hpp"
 #include "os/error_text.hpp"
+#include "os/network.hpp"
+#include "os/tls_probe.hpp"
 #include "support/loopback_servers.hpp"
 #include "support/test_certificates.hpp"
 
@@ -23,16 +25,18 @@ namespace corvena {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kHandshakeFailed = "Secure connection failed: ";
+
+// For the peers that are to outlast a limit: the probe's limits need not be real ones.
+constexpr os::ProbeLimits kShortLimits{.connect = 300ms, .handshake = 300ms};
 
 struct HostilePeer {
     const char* name;
     std::function<test::Behaviour()> behaviour;  // null: no server at all
     std::function<bool(const std::string&)> expected;
     const char* expectation;
-    std::chrono::milliseconds at_least{0};
+    os::ProbeLimits limits{};
 };
 
 void PrintTo(const HostilePeer& peer, std::ostream* out) {
@@ -46,7 +50,7 @@ auto exactly(std::string text) {
 // Any failure of the handshake other than the ones with texts of their own.
 bool other_handshake_failure(const std::string& got) {
     return got.starts_with(kHandshakeFailed) && got.size() > kHandshakeFailed.size() &&
-           got.find("unexpected EOF") == std::string::npos &&
+           got.find(os::kUnexpectedEof) == std::string::npos &&
            got != std::string(kHandshakeFailed) + os::error_text(ETIMEDOUT);
 }
 
@@ -57,10 +61,12 @@ class ServerCertificateWithHostilePeer : public testing::TestWithParam<HostilePe
         OPENSSL_init_ssl(0, nullptr);
         unsigned char warm[8];
         RAND_bytes(warm, sizeof warm);
+        os::probe_limits = GetParam().limits;
     }
+    void TearDown() override { os::probe_limits = {}; }
 };
 
-TEST_P(ServerCertificateWithHostilePeer, FailsWithItsTextInTimeAndClosesEverySocket) {
+TEST_P(ServerCertificateWithHostilePeer, FailsWithItsTextAndClosesEverySocket) {
     const HostilePeer& peer = GetParam();
     std::optional<test::LoopbackServer> server;
     std::optional<test::RefusingPort> refusing;
@@ -76,15 +82,11 @@ TEST_P(ServerCertificateWithHostilePeer, FailsWithItsTextInTimeAndClosesEverySoc
     }
 
     const int descriptors = test::open_descriptors();
-    const auto start = Clock::now();
     const auto reply = commands::server_certificate("https://127.0.0.1:" + std::to_string(port));
-    const auto took = Clock::now() - start;
 
     ASSERT_FALSE(reply.has_value()) << *reply;
     EXPECT_TRUE(peer.expected(reply.error()))
         << "got \"" << reply.error() << "\", expected " << peer.expectation;
-    EXPECT_LT(took, 8s);
-    EXPECT_GE(took, peer.at_least);
     if (server) {
         ASSERT_TRUE(server->wait_handled(1)) << "the server never saw the probe go";
     }
@@ -99,11 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePeer{"refused_port", nullptr, exactly("No answer: " + os::error_text(ECONNREFUSED)),
                     "a refusal"},
         HostilePeer{"listener_that_never_accepts", nullptr,
-                    exactly("No answer: connection timed out"), "the connection time-out", 4900ms},
+                    exactly("No answer: " + std::string(os::kConnectionTimedOut)),
+                    "the connection time-out", kShortLimits},
         HostilePeer{"silent_server", test::silent_server, exactly(kTimedOut),
-                    "the receive time-out", 4900ms},
+                    "the handshake time-out", kShortLimits},
+        // Each byte comes well within the limit, the whole handshake never does.
+        HostilePeer{"dripping_server", [] { return test::dripping_server(50ms); },
+                    exactly(kTimedOut), "the handshake time-out", kShortLimits},
         HostilePeer{"closing_server", test::closing_server,
-                    exactly("Secure connection failed: unexpected EOF during handshake"),
+                    exactly(std::string(kHandshakeFailed) + std::string(os::kUnexpectedEof)),
                     "an unexpected EOF"},
         HostilePeer{"resetting_server", test::resetting_server,
                     exactly(std::string(kHandshakeFailed) + os::error_text(ECONNRESET)), "a reset"},

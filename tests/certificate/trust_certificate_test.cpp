@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "commands/app_certificate_store.hpp"
 #include "commands/command_frame.hpp"
 #include "commands/commands.hpp"
 #include "core/base64.hpp"
+#include "core/fingerprint.hpp"
 #include "main/app_identity.hpp"
 #include "os/error_text.hpp"
 #include "os/sha256.hpp"
@@ -34,9 +37,13 @@ class AppCertificateStore : public testing::Test {
             if (const char* value = getenv(name)) saved_env_.emplace_back(name, value);
         }
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        set_trust_confirmation([this](const TrustRequest& request) {
+        set_trust_confirmation([this](const TrustRequest& request, TrustDecided decided) {
             requests_.push_back(request);
-            return answer_;
+            if (defer_) {
+                deferred_ = std::move(decided);
+            } else {
+                decided(answer_);
+            }
         });
         set_trust_applier([this](const TrustedCertificate& certificate) {
             applied_.push_back(certificate);
@@ -66,28 +73,40 @@ class AppCertificateStore : public testing::Test {
         EXPECT_TRUE(reply.has_value()) << reply.error();
         return reply ? nlohmann::json::parse(*reply)["der_b64"].get<std::string>() : "";
     }
+    // Serves `certificate` on loopback for one probe, as the setup page does before it trusts.
+    static std::string probed(const test::TestCertificate& certificate) {
+        test::LoopbackServer server(test::tls_server(certificate));
+        return probe(server.https_address());
+    }
+    // The command's answer, or none while it waits for the user.
+    static std::optional<CommandResult> trust(std::string_view der_b64) {
+        std::optional<CommandResult> result;
+        trust_certificate(der_b64, [&](CommandResult answer) { result = std::move(answer); });
+        return result;
+    }
 
     fs::path root_;
     std::vector<std::pair<std::string, std::string>> saved_env_;
     bool answer_ = true;
+    bool defer_ = false;
+    TrustDecided deferred_;
     bool engine_takes_it_ = true;
     std::vector<TrustRequest> requests_;
     std::vector<TrustedCertificate> applied_;
 };
 
-TEST_F(AppCertificateStore, BindsTheCertificateToWhereItWasMetAndToTheNamesItCarries) {
+TEST_F(AppCertificateStore, BindsTheCertificateOnlyToWhereItWasProbed) {
     const auto certificate = test::make_certificate(
-        {.alt_names = "DNS:school.test,DNS:*.school.test,DNS:Office.School.Test,IP:127.0.0.1,"
-                      "IP:fd00:0:0:0:0:0:a:1,email:it@school.test"});
+        {.alt_names = "DNS:school.test,DNS:www.bank.example,IP:127.0.0.1,IP:fd00:0:0:0:0:0:a:1"});
     test::LoopbackServer server(test::tls_server(certificate));
     test::fake_resolve("lan-server.test", {{.port = server.port()}});
     const std::string der_b64 = probe("https://LAN-server.test:" + std::to_string(server.port()));
     probe(server.https_address());
 
-    EXPECT_EQ(trust_certificate(der_b64), "null");
+    EXPECT_EQ(trust(der_b64), "null");
 
-    const Hosts hosts = {"lan-server.test", "127.0.0.1", "school.test", "office.school.test",
-                         "[fd00::a:1]"};
+    // The names that the certificate lists but no probe connected to are left out.
+    const Hosts hosts = {"lan-server.test", "127.0.0.1"};
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].hosts, hosts);
     EXPECT_EQ(requests_[0].sha256, test::openssl_fingerprint(certificate));
@@ -105,52 +124,79 @@ TEST_F(AppCertificateStore, BindsTheCertificateToWhereItWasMetAndToTheNamesItCar
               fs::perms::none);
 }
 
-TEST_F(AppCertificateStore, DecliningChangesNothing) {
+TEST_F(AppCertificateStore, AnswersOnceTheUserHasDecided) {
     const auto certificate = test::make_certificate();
+    const auto der_b64 = probed(certificate);
+    defer_ = true;
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted);
+        std::optional<CommandResult> result;
+        trust_certificate(der_b64, [&](CommandResult answer) { result = std::move(answer); });
+        EXPECT_FALSE(result.has_value()) << "answered before the user decided";
+        EXPECT_TRUE(saved_files().empty());
+        ASSERT_TRUE(deferred_);
+        std::exchange(deferred_, nullptr)(trusted);
+        EXPECT_EQ(result, trusted ? CommandResult("null") : std::unexpected(kNotAdded));
+        EXPECT_EQ(saved_files().size(), trusted ? 1u : 0u);
+    }
+}
+
+TEST_F(AppCertificateStore, DoesNotAskAgainForWhatIsTrustedAlready) {
+    const auto certificate = test::make_certificate();
+    const auto der_b64 = probed(certificate);
+    EXPECT_EQ(trust(der_b64), "null");
+    EXPECT_EQ(trust(der_b64), "null");
+    EXPECT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(applied_.size(), 2u);
+    EXPECT_EQ(saved_files().size(), 1u);
+}
+
+TEST_F(AppCertificateStore, DecliningChangesNothing) {
+    const auto der_b64 = probed(test::make_certificate());
     answer_ = false;
-    EXPECT_EQ(trust_certificate(base64::encode(certificate.der)), std::unexpected(kNotAdded));
+    EXPECT_EQ(trust(der_b64), std::unexpected(kNotAdded));
     EXPECT_EQ(requests_.size(), 1u);
     EXPECT_TRUE(applied_.empty());
     EXPECT_TRUE(saved_files().empty());
 }
 
 TEST_F(AppCertificateStore, RefusesWithoutAskingWhatItCannotBind) {
-    const auto nameless = test::make_certificate({.alt_names = ""});
     auto with_tail = test::make_certificate().der;
     with_tail.push_back(0);
     const std::pair<const char*, std::string> cases[] = {
         {"bytes that are no certificate", "QUJD"},
         {"no bytes at all", ""},
         {"a certificate followed by more bytes", base64::encode(with_tail)},
-        {"a certificate without names that was never probed", base64::encode(nameless.der)},
+        {"a certificate with names that was never probed",
+         base64::encode(test::make_certificate({.alt_names = "DNS:school.test"}).der)},
     };
     for (const auto& [what, der_b64] : cases) {
-        EXPECT_EQ(trust_certificate(der_b64), std::unexpected(kNotAdded)) << what;
+        EXPECT_EQ(trust(der_b64), std::unexpected(kNotAdded)) << what;
     }
     EXPECT_TRUE(requests_.empty());
     EXPECT_TRUE(saved_files().empty());
 }
 
 TEST_F(AppCertificateStore, WithoutAConfirmationNothingIsTrusted) {
+    const auto der_b64 = probed(test::make_certificate());
     set_trust_confirmation(nullptr);
-    EXPECT_EQ(trust_certificate(base64::encode(test::make_certificate().der)),
-              std::unexpected(kNotAdded));
+    EXPECT_EQ(trust(der_b64), std::unexpected(kNotAdded));
     EXPECT_TRUE(saved_files().empty());
 }
 
 TEST_F(AppCertificateStore, ACertificateTheEngineCannotTakeIsNotKept) {
+    const auto der_b64 = probed(test::make_certificate());
     engine_takes_it_ = false;
-    EXPECT_EQ(trust_certificate(base64::encode(test::make_certificate().der)),
-              std::unexpected(kNotAdded));
+    EXPECT_EQ(trust(der_b64), std::unexpected(kNotAdded));
     EXPECT_EQ(applied_.size(), 1u);
     EXPECT_TRUE(saved_files().empty());
 }
 
 TEST_F(AppCertificateStore, AFailedSaveGivesTheSystemsTextAndAppliesNothing) {
+    const auto der_b64 = probed(test::make_certificate());
     std::ofstream(root_ / "plain-file") << "x";
     setenv("XDG_DATA_HOME", (root_ / "plain-file").c_str(), 1);
-    EXPECT_EQ(trust_certificate(base64::encode(test::make_certificate().der)),
-              std::unexpected(os::error_text(ENOTDIR)));
+    EXPECT_EQ(trust(der_b64), std::unexpected(os::error_text(ENOTDIR)));
     EXPECT_TRUE(applied_.empty());
 }
 
@@ -158,21 +204,16 @@ TEST_F(AppCertificateStore, TrustingAgainKeepsTheHostsTrustedBefore) {
     const auto certificate = test::make_certificate({.alt_names = "DNS:school.test"});
     const auto digest = os::sha256(certificate.der);
     ASSERT_TRUE(digest.has_value());
-    std::string hex;
-    for (const auto byte : *digest) {
-        hex += "0123456789abcdef"[byte >> 4];
-        hex += "0123456789abcdef"[byte & 15];
-    }
     fs::create_directories(folder());
-    std::ofstream(folder() / (hex + ".json")) << nlohmann::json{
+    std::ofstream(folder() / (hex_lower(*digest) + ".json")) << nlohmann::json{
         {"hosts", {"old-name.test"}},
         {"der_b64", base64::encode(certificate.der)}}.dump();
 
-    EXPECT_EQ(trust_certificate(base64::encode(certificate.der)), "null");
-    EXPECT_EQ(requests_.at(0).hosts, Hosts{"school.test"});
+    EXPECT_EQ(trust(probed(certificate)), "null");
+    EXPECT_EQ(requests_.at(0).hosts, Hosts{"127.0.0.1"});
     const auto saved = saved_trusted_certificates();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].hosts, (Hosts{"school.test", "old-name.test"}));
+    EXPECT_EQ(saved[0].hosts, (Hosts{"127.0.0.1", "old-name.test"}));
 }
 
 TEST_F(AppCertificateStore, SkipsSavedFilesThatCannotBeReadAndSaysSo) {
@@ -219,7 +260,9 @@ TEST(TrustCertificate, GivesTheDecodersFaultsUnchanged) {
         {"QUJD\nQUJD", "Invalid symbol 10, offset 4."},
     };
     for (const auto& [text, message] : cases) {
-        EXPECT_EQ(trust_certificate(text), std::unexpected(std::string(message))) << text;
+        std::optional<CommandResult> result;
+        trust_certificate(text, [&](CommandResult answer) { result = std::move(answer); });
+        EXPECT_EQ(result, std::unexpected(std::string(message))) << text;
     }
 
     std::string answer;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "commands/command_frame.hpp"
+#include "os/process.hpp"
 
 namespace {
 
@@ -38,6 +41,15 @@ class OpenInBrowser : public ::testing::Test {
         const auto path = dir_ / "bin" / "xdg-open";
         std::ofstream(path) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" << record_.string()
                             << "'\necho >> '" << record_.string() << "'\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // An opener that records its open descriptors as `ls -l` shows them, then a line "end".
+    void install_descriptor_listing_opener() {
+        const auto path = dir_ / "bin" / "xdg-open";
+        std::ofstream(path) << "#!/bin/sh\n/bin/ls -l /proc/self/fd > '" << record_.string()
+                            << ".part'\necho end >> '" << record_.string() << ".part'\n/bin/mv '"
+                            << record_.string() << ".part' '" << record_.string() << "'\n";
         fs::permissions(path, fs::perms::owner_all);
     }
 
@@ -78,6 +90,37 @@ TEST_F(OpenInBrowser, StartsTheOpenerWithTheNormalisedAddressAndLeavesNoZombie) 
     EXPECT_EQ(errno, ECHILD);
 }
 
+// Descriptors that this process opened, with or without close-on-exec, stay here.
+TEST_F(OpenInBrowser, TheOpenerInheritsNoDescriptorBeyondTheStandardThree) {
+    install_descriptor_listing_opener();
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int inheritable = ::fcntl(null, F_DUPFD, 3);
+    ASSERT_GE(inheritable, 3);
+    // The standard three that this process has (the opener's output goes to the record).
+    std::vector<std::string> standard;
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fd == 1 || ::fcntl(fd, F_GETFD) != -1) standard.push_back(std::to_string(fd));
+    }
+    EXPECT_EQ(open({{"address", "https://192.168.1.10/"}}), std::pair(true, std::string("null")));
+    ::close(inheritable);
+    ::close(null);
+
+    const std::string listing = recorded_after_calls(1);
+    ASSERT_TRUE(listing.ends_with("end\n")) << listing;
+    std::istringstream lines(listing);
+    std::vector<std::string> descriptors;
+    for (std::string line; std::getline(lines, line);) {
+        // "lr-x------ 1 user group 64 date 0 -> /dev/null"
+        const auto arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        // ls's own view of the folder it lists is no inherited descriptor.
+        if (line.substr(arrow + 4).ends_with("/fd")) continue;
+        const auto name_start = line.rfind(' ', arrow - 1) + 1;
+        descriptors.push_back(line.substr(name_start, arrow - name_start));
+    }
+    EXPECT_EQ(descriptors, standard) << listing;
+}
+
 TEST_F(OpenInBrowser, RefusesWhatIsNotAWebAddressWithoutStartingAnything) {
     install_fake_opener();
     const std::pair<const char*, const char*> cases[] = {
@@ -108,7 +151,7 @@ TEST_F(OpenInBrowser, RefusesWhatIsNotAWebAddressWithoutStartingAnything) {
 
 TEST_F(OpenInBrowser, ReportsAMissingOrUnstartableOpener) {
     EXPECT_EQ(open({{"address", "https://example.org/"}}),
-              std::pair(false, json("program not found").dump()));
+              std::pair(false, json(corvena::os::kProgramNotFound).dump()));
     // Present and executable, but not a program the system can run.
     const auto path = dir_ / "bin" / "xdg-open";
     std::ofstream(path) << "\x7f"
@@ -119,7 +162,7 @@ TEST_F(OpenInBrowser, ReportsAMissingOrUnstartableOpener) {
     // Not executable: not taken for the program.
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(open({{"address", "https://example.org/"}}),
-              std::pair(false, json("program not found").dump()));
+              std::pair(false, json(corvena::os::kProgramNotFound).dump()));
 }
 
 }  // namespace

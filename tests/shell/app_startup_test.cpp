@@ -22,6 +22,7 @@ class StandInBackend final : public Backend {
   public:
     explicit StandInBackend(fs::path folder) : folder_(std::move(folder)) {}
     fs::path settings_folder() const override { return folder_; }
+    PackagedOrigin packaged_origin() const override { return {"desk", "app"}; }
     void use_window_state_keeper(WindowStateKeeper* keeper) override { keeper_ = keeper; }
     void run(const std::function<void()>& on_start) override {
         on_start();

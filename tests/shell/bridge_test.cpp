@@ -1,13 +1,24 @@
 #include "shell/bridge.hpp"
 
+#include "core/json_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace corvena::shell {
 namespace {
+
+constexpr PackagedOrigin kPackaged{"desk", "app"};
+constexpr std::string_view kStartPage = "desk://app/index.html?setup=1";
+
+// A document of `origin` in the window `label`, whose top-level document is the start page.
+BridgeCaller caller_at(std::optional<std::string> origin, std::string label = "main") {
+    return {std::move(origin), std::string(kStartPage), std::move(label)};
+}
 
 struct Answer {
     bool ok;
@@ -53,7 +64,7 @@ class BridgeTest : public ::testing::Test {
             answer = Answer{ok, std::move(json)};
         });
         answer_bridge_call(caller, CommandCall{.command = std::move(command)}, reply, handler,
-                           built_in);
+                           built_in, kPackaged);
         EXPECT_EQ(answers, 1);
         return answer.value_or(Answer{false, "no answer"});
     }
@@ -78,7 +89,7 @@ TEST_F(BridgeTest, RefusesEveryNameFromAnyOtherOriginOrNone) {
     for (const auto& origin : origins) {
         SCOPED_TRACE(origin.value_or("(none)"));
         for (const std::string name : {"known", "unknown", "plugin:app|version", "Known"}) {
-            EXPECT_EQ(call({origin, "main"}, name),
+            EXPECT_EQ(call(caller_at(origin), name),
                       (Answer{false, "\"Command " + name + " not allowed by ACL\""}));
         }
     }
@@ -86,12 +97,12 @@ TEST_F(BridgeTest, RefusesEveryNameFromAnyOtherOriginOrNone) {
 }
 
 TEST_F(BridgeTest, PassesPackagedCallsToTheHandler) {
-    EXPECT_EQ(call({"desk://app", "main"}, "known"), (Answer{true, "1"}));
+    EXPECT_EQ(call(caller_at("desk://app"), "known"), (Answer{true, "1"}));
     // The window does not matter for the program's commands.
-    EXPECT_EQ(call({"desk://app", ""}, "known"), (Answer{true, "1"}));
-    EXPECT_EQ(call({"desk://app", "main"}, "unknown"),
+    EXPECT_EQ(call(caller_at("desk://app", ""), "known"), (Answer{true, "1"}));
+    EXPECT_EQ(call(caller_at("desk://app"), "unknown"),
               (Answer{false, R"("Command unknown not found")"}));
-    EXPECT_EQ(call({"desk://app", "main"}, "known "),
+    EXPECT_EQ(call(caller_at("desk://app"), "known "),
               (Answer{false, R"("Command known  not found")"}));
     EXPECT_EQ(handled, (std::vector<std::string>{"known", "known", "unknown", "known "}));
 }
@@ -115,10 +126,10 @@ TEST_F(BridgeTest, ServesBuiltInOperationsToPackagedPagesOfTheMainWindowOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(call({"desk://app", "main"}, c.name), c.main_window);
-        EXPECT_EQ(call({"desk://app", "settings"}, c.name),
+        EXPECT_EQ(call(caller_at("desk://app"), c.name), c.main_window);
+        EXPECT_EQ(call(caller_at("desk://app", "settings"), c.name),
                   (Answer{false, "\"Command " + c.name + " not allowed by ACL\""}));
-        EXPECT_EQ(call({"http://127.0.0.1:8000", "main"}, c.name),
+        EXPECT_EQ(call(caller_at("http://127.0.0.1:8000"), c.name),
                   (Answer{false, "\"Command " + c.name + " not allowed by ACL\""}));
     }
     EXPECT_TRUE(handled.empty());
@@ -126,8 +137,128 @@ TEST_F(BridgeTest, ServesBuiltInOperationsToPackagedPagesOfTheMainWindowOnly) {
 
 TEST_F(BridgeTest, AnswersNotFoundWithoutAHandler) {
     handler = nullptr;
-    EXPECT_EQ(call({"desk://app", "main"}, "product"),
+    EXPECT_EQ(call(caller_at("desk://app"), "product"),
               (Answer{false, R"("Command product not found")"}));
+}
+
+TEST_F(BridgeTest, ServesPackagedDocumentsOnlyWhileTheTopDocumentIsPackaged) {
+    const struct {
+        std::optional<std::string> top;
+        bool served;
+    } cases[] = {
+        {"desk://app/", true},       {"DESK://APP/index.html?setup=1#x", true},
+        {std::nullopt, false},       {"", false},
+        {"about:blank", false},      {"http://127.0.0.1:8000/", false},
+        {"http://app/", false},      {"desk://app.evil.example/", false},
+        {"desk://user@app/", false}, {"desk://app:1/", false},
+        {"desk:app", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top.value_or("(none)"));
+        const BridgeCaller caller{"desk://app", c.top, "main"};
+        const Answer expected =
+            c.served ? Answer{true, "1"} : Answer{false, R"("Command known not allowed by ACL")"};
+        EXPECT_EQ(call(caller, "known"), expected);
+        EXPECT_EQ(bridge_refusal(caller, "plugin:app|name", kPackaged).has_value(), !c.served);
+    }
+    EXPECT_EQ(handled.size(), 2u);
+}
+
+TEST(BridgeCallTest, BuildsTheCallFromTheCarriedParts) {
+    const auto bytes = [](std::string_view text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    const struct {
+        BridgeBody kind;
+        std::string body;
+        std::variant<nlohmann::json, CommandCall::Bytes> expected;
+    } cases[] = {
+        {BridgeBody::json, R"({"address":"https://school.test"})",
+         nlohmann::json{{"address", "https://school.test"}}},
+        {BridgeBody::json, "{}", nlohmann::json::object()},
+        {BridgeBody::json, "null", nlohmann::json()},
+        {BridgeBody::json, "[1,2]", nlohmann::json{1, 2}},
+        {BridgeBody::json, "{not json", nlohmann::json()},
+        {BridgeBody::json, "", nlohmann::json()},
+        {BridgeBody::bytes, "{}", bytes("{}")},
+        {BridgeBody::bytes, "", bytes("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto call = make_bridge_call("product", c.kind, bytes(c.body), "desk://app",
+                                           {{"Content-Type", "application/json"}});
+        EXPECT_EQ(call.command, "product");
+        EXPECT_EQ(call.origin, "desk://app");
+        EXPECT_EQ(call.body, c.expected);
+        EXPECT_EQ(call.headers.size(), 1u);
+    }
+}
+
+// A queue whose calls are answered when the test says so.
+class BridgeQueueTest : public ::testing::Test {
+  protected:
+    BridgeQueue queue{
+        [this](const BridgeCaller& caller, const CommandCall& call, const CommandReply& reply) {
+            served.push_back(call.command + "@" + caller.top_address.value_or("-"));
+            if (call.command.starts_with("later")) {
+                pending.push_back(reply);
+            } else if (call.command != "dropped") {
+                reply.succeed(json::quote(call.command));
+            }
+        }};
+    std::vector<std::string> served;
+    std::vector<CommandReply> pending;
+    std::vector<std::string> answers;
+
+    void submit(std::string command, std::string top = "desk://app/") {
+        queue.submit(
+            CommandCall{.command = command},
+            [this, command](bool, std::string text) { answers.push_back(command + "=" + text); },
+            [top] {
+                return BridgeCaller{"desk://app", top, "main"};
+            });
+    }
+};
+
+TEST_F(BridgeQueueTest, ServesOneCallAtATimeInArrivalOrder) {
+    submit("first");
+    submit("later");
+    submit("second");
+    submit("third");
+    // While "later" waits for its answer, nothing after it is served.
+    EXPECT_EQ(served, (std::vector<std::string>{"first@desk://app/", "later@desk://app/"}));
+    EXPECT_TRUE(queue.busy());
+    EXPECT_EQ(queue.waiting(), 2u);
+
+    ASSERT_EQ(pending.size(), 1u);
+    pending.front().succeed("null");
+    EXPECT_EQ(answers, (std::vector<std::string>{"first=\"first\"", "later=null",
+                                                 "second=\"second\"", "third=\"third\""}));
+    EXPECT_FALSE(queue.busy());
+    EXPECT_EQ(queue.waiting(), 0u);
+}
+
+TEST_F(BridgeQueueTest, JudgesTheCallerWhenTheCallsTurnComes) {
+    std::string top = "desk://app/";
+    submit("later");
+    queue.submit(
+        CommandCall{.command = "next"},
+        [this](bool ok, std::string text) {
+            answers.push_back(std::string(ok ? "ok " : "err ") + text);
+        },
+        [&top] {
+            return BridgeCaller{"desk://app", top, "main"};
+        });
+    top = "http://school.test/";
+    pending.front().fail("cancelled");
+    EXPECT_EQ(served.back(), "next@http://school.test/");
+}
+
+TEST_F(BridgeQueueTest, ACallLeftUnansweredDoesNotStopTheQueue) {
+    submit("dropped");
+    submit("after");
+    EXPECT_EQ(answers, (std::vector<std::string>{"dropped=\"" + std::string(UNANSWERED_TEXT) + "\"",
+                                                 "after=\"after\""}));
 }
 
 }  // namespace

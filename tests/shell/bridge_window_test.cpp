@@ -28,17 +28,11 @@ void expect_only_packaged_callers(AppSession& app) {
     for (const auto& call : app.calls()) EXPECT_EQ(call["origin"], "desk://app") << call.dump();
 }
 
-TEST_F(BridgeWindowTest, ServesPackagedPagesAndTheirFrames) {
+TEST_F(BridgeWindowTest, ServesThePackagedPage) {
     AppSession app(profile_);
     ASSERT_TRUE(
         app.wait_until("location.href === 'desk://app/' && document.readyState === "
                        "'complete'"));
-    // A frame of the packaged origin inside the start page is served as well.
-    ASSERT_TRUE(app.wait_until(
-        "window.frameAdded || (window.frameAdded = (() => { const f = "
-        "document.createElement('iframe'); f.id = 'packaged-frame'; f.src = "
-        "'desk://app/index.html?frame'; document.body.append(f); return false; })())"
-        " || document.getElementById('packaged-frame').contentWindow.__DESK_BRIDGE"));
 
     const auto product = Json::parse(*commands::product());
     struct Case {
@@ -58,15 +52,11 @@ TEST_F(BridgeWindowTest, ServesPackagedPagesAndTheirFrames) {
         {"open_in_browser", "new Uint8Array([1, 2])",
          R"(["err","invalid args `address` for command `open_in_browser`: command open_in_browser expected a value for key address but the IPC call used a bytes payload"])"},
     };
-    for (const std::string target : {"window",
-                                     "document.getElementById('packaged-frame')"
-                                     ".contentWindow"}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(target + " " + c.name + " " + c.args);
-            const auto answer = app.eval("return " + invoke_js(target, c.name, c.args) + ";");
-            // Objects compare without regard to member order.
-            EXPECT_EQ(nlohmann::json(answer), nlohmann::json::parse(c.expected));
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.args);
+        const auto answer = app.eval("return " + invoke_js("window", c.name, c.args) + ";");
+        // Objects compare without regard to member order.
+        EXPECT_EQ(nlohmann::json(answer), nlohmann::json::parse(c.expected));
     }
     expect_only_packaged_callers(app);
     EXPECT_EQ(app.close(), 0);

@@ -220,13 +220,23 @@ std::multiset<std::string> descendant_programs(pid_t pid) {
 
 // No remote inspector opens whatever the environment asks, and pages run in the sandbox.
 TEST_F(MainWindowTest, KeepsTheEngineClosedToTheOutside) {
+    const auto plain_toplevels = [this] {
+        AppSession plain(profile_);
+        EXPECT_TRUE(wait_for_start_page(plain));
+        const auto count = plain.state()["toplevels"];
+        EXPECT_EQ(plain.close(), 0);
+        return count;
+    }();
     const auto inspector = free_port(), inspector_http = free_port();
-    AppSession app(profile_, {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
-                              {"WEBKIT_INSPECTOR_HTTP_SERVER",
-                               "127.0.0.1:" + std::to_string(inspector_http)}});
+    AppSession app(profile_,
+                   {{"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
+                    {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(inspector_http)},
+                    {"GTK_DEBUG", "interactive"}});
     ASSERT_TRUE(wait_for_start_page(app));
     EXPECT_FALSE(port_accepts(inspector));
     EXPECT_FALSE(port_accepts(inspector_http));
+    // GTK's inspector would be one more top-level window.
+    EXPECT_EQ(app.state()["toplevels"], plain_toplevels);
     const auto programs = descendant_programs(app.pid());
     EXPECT_TRUE(programs.contains("bwrap")) << "web process not sandboxed";
     EXPECT_EQ(app.close(), 0);

@@ -50,7 +50,18 @@ TEST(OriginTest, RecognisesOnlyThePackagedOriginItself) {
         {"null", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_packaged_origin(c.text), c.packaged) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_packaged_origin(c.text, {"desk", "app"}), c.packaged) << c.text;
+    }
+    // Another backend's origin: plain http at a host of its own.
+    const PackagedOrigin http{"http", "corvena.localhost"};
+    EXPECT_TRUE(is_packaged_origin("http://corvena.localhost", http));
+    EXPECT_TRUE(is_packaged_origin("HTTP://Corvena.Localhost", http));
+    for (const auto* other : {"http://corvena.localhost:80", "http://corvena.localhost:8080",
+                              "https://corvena.localhost", "http://corvena.localhost.evil.test",
+                              "http://evil.corvena.localhost", "desk://app"}) {
+        EXPECT_FALSE(is_packaged_origin(other, http)) << other;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/packaged_origin.hpp"
+#include "shell/packaged_response.hpp"
 
 namespace corvena::shell {
 namespace {
@@ -98,7 +99,68 @@ TEST(PackagedOriginTest, TakesThePathOnlyFromAddressesAtThePackagedOrigin) {
         {"http://app/index.html", std::nullopt},
         {"desk:app/index.html", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(packaged_path(c.address), c.path) << c.address;
+    for (const auto& c : cases) {
+        EXPECT_EQ(packaged_path(c.address, {"desk", "app"}), c.path) << c.address;
+    }
+}
+
+TEST(PackagedOriginTest, WorksTheSameForAPlainHttpOrigin) {
+    const PackagedOrigin http{"http", "corvena.localhost"};
+    EXPECT_EQ(http.origin(), "http://corvena.localhost");
+    EXPECT_EQ(http.root(), "http://corvena.localhost/");
+    const struct {
+        std::string_view address;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"http://corvena.localhost", "/"},
+        {"http://CORVENA.localhost/index.html?x#y", "/index.html"},
+        {"http://corvena.localhost:80/launcher.css", "/launcher.css"},
+        {"http://corvena.localhost/a/../icon-corvena.png", "/icon-corvena.png"},
+        {"http://corvena.localhost:8080/index.html", std::nullopt},
+        {"https://corvena.localhost/index.html", std::nullopt},
+        {"http://corvena.localhost.evil.test/index.html", std::nullopt},
+        {"http://user:pw@corvena.localhost/index.html", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(packaged_path(c.address, http), c.path) << c.address;
+}
+
+TEST(PackagedResponseTest, ServesFilesAndRefusesToBeFramed) {
+    const auto files = std::span(kFiles);
+    const auto header = [](const PackagedResponse& response, std::string_view name) {
+        for (const auto& [key, value] : response.headers) {
+            if (key == name) return std::string(value);
+        }
+        return std::string("(none)");
+    };
+    const struct {
+        std::string_view address;
+        int status;
+        std::string_view type;
+    } cases[] = {
+        {"desk://app/", 200, "text/html; charset=utf-8"},
+        {"desk://app/launcher.js", 200, "text/javascript; charset=utf-8"},
+        {"desk://app/no-such-file", 200, "text/html; charset=utf-8"},
+        {"desk://other/index.html", 404, "text/plain; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto response = packaged_response(files, c.address, {"desk", "app"});
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.content_type, c.type);
+        EXPECT_EQ(header(response, "Content-Type"), c.type);
+        EXPECT_EQ(header(response, "X-Frame-Options"), "DENY");
+        EXPECT_EQ(header(response, "Content-Security-Policy"), "frame-ancestors 'none'");
+        EXPECT_FALSE(response.bytes.empty());
+    }
+}
+
+TEST(PackagedOriginTest, LoadsPackagedPagesOnlyAsTheTopLevelDocument) {
+    const PackagedOrigin packaged{"desk", "app"};
+    EXPECT_TRUE(may_load_document("desk://app/index.html?setup=1", true, packaged));
+    EXPECT_FALSE(may_load_document("desk://app/index.html?setup=1", false, packaged));
+    EXPECT_FALSE(may_load_document("DESK://APP/", false, packaged));
+    EXPECT_TRUE(may_load_document("http://school.test/", false, packaged));
+    EXPECT_TRUE(may_load_document("desk://app.evil.test/", false, packaged));
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <csignal>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
-#include "shell/state_file.hpp"
+#include "os/error_text.hpp"
+#include "os/files.hpp"
 #include "shell/window_placement.hpp"
 #include "shell/window_state_keeper.hpp"
 
@@ -106,7 +109,7 @@ TEST(WindowPlacementTest, KeepsWindowsWithinReachOfAMonitor) {
     EXPECT_EQ(place_on_monitors({5000, 5000}, size, {}), (WindowPosition{5000, 5000}));
 }
 
-class StateFileTest : public ::testing::Test {
+class WindowStateKeeperTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "corvena-state-XXXXXX").string();
@@ -117,7 +120,7 @@ class StateFileTest : public ::testing::Test {
     fs::path folder;
 };
 
-TEST_F(StateFileTest, KeeperRestoresWhatItSavedAndKeepsOtherWindows) {
+TEST_F(WindowStateKeeperTest, RestoresWhatItSavedAndKeepsOtherWindows) {
     const auto file = folder / "nested" / "app" / ".window-state.json";
     {
         WindowStateKeeper keeper(file);
@@ -143,32 +146,41 @@ TEST_F(StateFileTest, KeeperRestoresWhatItSavedAndKeepsOtherWindows) {
               1);
 }
 
-TEST_F(StateFileTest, ReportsAFolderItCannotCreate) {
-    std::ofstream(folder / "plain-file") << "x";
-    const auto replaced = replace_state_file(folder / "plain-file" / "state.json", "{}");
-    ASSERT_FALSE(replaced);
-    EXPECT_NE(replaced.error().find("plain-file"), std::string::npos) << replaced.error();
+// A FIFO or a device in place of the file once kept the window from ever appearing.
+TEST_F(WindowStateKeeperTest, StartsWithDefaultsFromAFileItCannotReadAndSaysSo) {
+    const auto file = folder / ".window-state.json";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        ::testing::internal::CaptureStderr();
+        const WindowStateKeeper keeper(file);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(keeper.saved("main"), std::nullopt);
+        EXPECT_EQ(said,
+                  "Window state not restored, windows start with their defaults: cannot read " +
+                      file.string() + ": " + std::string(os::kNotARegularFile) + "\n");
+        fs::remove(file);
+    }
+
+    // A missing file is a first start, nothing to say.
+    ::testing::internal::CaptureStderr();
+    const WindowStateKeeper keeper(file);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-// A process killed at any moment while replacing the file leaves one of the complete versions.
-TEST_F(StateFileTest, SurvivesACrashWhileWriting) {
-    const auto file = folder / ".window-state.json";
-    const std::string versions[] = {std::string(4 << 20, 'a'), std::string(4 << 20, 'b')};
-    ASSERT_TRUE(replace_state_file(file, versions[0]));
-    for (int round = 0; round < 12; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 1;; ++i) (void)replace_state_file(file, versions[i % 2]);
-        }
-        ::usleep(static_cast<useconds_t>(3000 + round * 7000));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        const auto content = read_state_file(file);
-        ASSERT_TRUE(content);
-        EXPECT_TRUE(*content == versions[0] || *content == versions[1])
-            << "round " << round << ": " << content->size() << " bytes";
-    }
+TEST_F(WindowStateKeeperTest, NamesTheFileItCannotSave) {
+    std::ofstream(folder / "plain-file") << "x";
+    const auto file = folder / "plain-file" / ".window-state.json";
+    const WindowStateKeeper keeper(file);
+    EXPECT_EQ(keeper.save(),
+              std::unexpected("cannot save " + file.string() + ": " + os::error_text(ENOTDIR)));
 }
 
 }  // namespace

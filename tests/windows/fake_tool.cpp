@@ -2,12 +2,14 @@
 // "certutil", ...). Appends one JSON line {"program", "args"} to the file named by
 // CORVENA_FAKE_LOG, copies the file named by its last argument to CORVENA_FAKE_COPY when that is
 // set, waits CORVENA_FAKE_DELAY_MS milliseconds first, and exits with CORVENA_FAKE_EXIT (default
-// 0).
+// 0). With CORVENA_FAKE_HANDLE set to a handle's value, the line also has "handle": the path of
+// the file that this value names here ("" for none), which shows whether it was inherited.
 #include <windows.h>
 // clang-format off
 #include <shellapi.h>
 // clang-format on
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +45,13 @@ int main() {
     nlohmann::json call{{"program", utf8(self)}, {"args", nlohmann::json::array()}};
     for (int i = 1; i < count; ++i) call["args"].push_back(utf8(argv[i]));
 
+    if (const auto handle = variable(L"CORVENA_FAKE_HANDLE"); !handle.empty()) {
+        wchar_t path[MAX_PATH * 4] = {};
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(handle))), path,
+            MAX_PATH * 4, FILE_NAME_NORMALIZED);
+        call["handle"] = length > 0 && length < MAX_PATH * 4 ? utf8(path) : std::string();
+    }
     if (const auto copy = variable(L"CORVENA_FAKE_COPY"); !copy.empty() && count > 1) {
         ::CopyFileW(argv[count - 1], copy.c_str(), FALSE);
     }

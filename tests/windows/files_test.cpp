@@ -1,5 +1,6 @@
-// The temporary folder, whole-file writes and deletion, and the known folders.
+// The temporary folder, whole-file reads, writes and deletion, and the known folders.
 #include "os/files.hpp"
+#include "os/app_folders.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -26,6 +27,44 @@ TEST(TempFolder, IsTheFolderThatTheSystemReportsFromTmp) {
     const auto reported = corvena::os::temp_folder();
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->wstring(), folder.wstring() + L"\\");
+}
+
+// Nothing but a regular file within the limit is read, and opening never waits.
+TEST(ReadFile, ReadsNothingButARegularFileWithinTheLimit) {
+    using corvena::os::kFileTooLarge;
+    using corvena::os::kNotARegularFile;
+    using corvena::os::kReadFileLimit;
+    const ScratchFolder scratch(L"read");
+    const std::wstring pipe_name =
+        L"\\\\.\\pipe\\corvena-read-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE pipe = ::CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                           0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const auto over = scratch.path() / "over.json";
+    corvena::testing::write_file(over, std::string(kReadFileLimit + 1, 'x'));
+    const struct {
+        const char* what;
+        fs::path path;
+        std::string_view error;
+    } cases[] = {
+        {"a folder", scratch.path(), kNotARegularFile},
+        {"a device", L"\\\\.\\NUL", kNotARegularFile},
+        {"a named pipe", pipe_name, kNotARegularFile},
+        {"a file one byte over the limit", over, kFileTooLarge},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(corvena::os::read_file(c.path), std::unexpected(std::string(c.error))) << c.what;
+    }
+    ::CloseHandle(pipe);
+
+    const std::string most(kReadFileLimit, 'x');
+    corvena::testing::write_file(over, most);
+    EXPECT_EQ(corvena::os::read_file(over), most);
+    EXPECT_EQ(corvena::os::read_file(over, kReadFileLimit - 1),
+              std::unexpected(std::string(kFileTooLarge)));
+    const auto missing = corvena::os::read_file(scratch.path() / "missing.json");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().ends_with(" (os error 2)")) << missing.error();
 }
 
 TEST(WriteFile, CreatesOrEmptiesTheFileAndWritesEveryByte) {
@@ -83,7 +122,11 @@ TEST(KnownFolders, AreTheUsersLocalAndRoamingApplicationDataFolders) {
     EXPECT_TRUE(roaming->is_absolute() && fs::is_directory(*roaming))
         << corvena::testing::path_utf8(*roaming);
     EXPECT_NE(*local, *roaming);
-    EXPECT_EQ(corvena::os::user_data_folder(), local);
+    const auto folders = corvena::os::app_folders("com.example.id");
+    ASSERT_TRUE(folders);
+    EXPECT_EQ(folders->data, *local / "com.example.id");
+    EXPECT_EQ(folders->cache, *local / "com.example.id");
+    EXPECT_EQ(folders->config, *roaming / "com.example.id");
 }
 
 }  // namespace

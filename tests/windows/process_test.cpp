@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/windows_test_support.hpp"
@@ -68,9 +70,9 @@ TEST_F(Process, LooksInPathAfterTheSystemFoldersButNeverInTheCurrentFolder) {
     EXPECT_EQ(corvena::os::run_and_wait("corvena-on-path", {}), 42);
     EXPECT_EQ(corvena::os::run_and_wait("hostname", {}), 0);  // the system's, not ours
     EXPECT_EQ(corvena::os::run_and_wait("corvena-in-current", {}),
-              std::unexpected(std::string("program not found")));
+              std::unexpected(std::string(corvena::os::kProgramNotFound)));
     EXPECT_EQ(corvena::os::start_detached("corvena-in-current", {}),
-              std::unexpected(std::string("program not found")));
+              std::unexpected(std::string(corvena::os::kProgramNotFound)));
     fs::current_path(saved_current);
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_TRUE(
@@ -81,10 +83,10 @@ TEST_F(Process, LooksInPathAfterTheSystemFoldersButNeverInTheCurrentFolder) {
 TEST_F(Process, ReportsAMissingOrUnstartableProgram) {
     for (const char* name : {"corvena-no-such-program", ""}) {
         EXPECT_EQ(corvena::os::run_and_wait(name, {}),
-                  std::unexpected(std::string("program not found")))
+                  std::unexpected(std::string(corvena::os::kProgramNotFound)))
             << name;
         EXPECT_EQ(corvena::os::start_detached(name, {}),
-                  std::unexpected(std::string("program not found")))
+                  std::unexpected(std::string(corvena::os::kProgramNotFound)))
             << name;
     }
     const auto path_dir = scratch_.path() / "bin";
@@ -97,6 +99,39 @@ TEST_F(Process, ReportsAMissingOrUnstartableProgram) {
     const auto ran = corvena::os::run_and_wait("corvena-broken", {});
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), started.error());
+}
+
+// A handle that this process made inheritable stays here all the same.
+TEST_F(Process, TheProgramInheritsNoHandle) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE held = ::CreateFileW((scratch_.path() / "held.txt").c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const EnvironmentOverride handle(L"CORVENA_FAKE_HANDLE",
+                                     std::to_wstring(reinterpret_cast<std::uintptr_t>(held)));
+
+    // The stand-in sees the handle when it is inherited.
+    std::wstring command_line = L"\"" + fake().wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION control{};
+    ASSERT_TRUE(::CreateProcessW(fake().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &control));
+    ::WaitForSingleObject(control.hProcess, INFINITE);
+    ::CloseHandle(control.hThread);
+    ::CloseHandle(control.hProcess);
+
+    EXPECT_EQ(corvena::os::run_and_wait("corvena-fake-tool", {}), 0);
+    EXPECT_TRUE(corvena::os::start_detached("corvena-fake-tool", {}));
+    ASSERT_TRUE(corvena::testing::eventually([&] { return calls().size() == 3; }));
+    ::CloseHandle(held);
+    const auto logged = calls();
+    EXPECT_TRUE(logged[0]["handle"].get<std::string>().ends_with("held.txt")) << logged[0];
+    EXPECT_EQ(logged[1]["handle"].get<std::string>().find("held.txt"), std::string::npos)
+        << logged[1];
+    EXPECT_EQ(logged[2]["handle"].get<std::string>().find("held.txt"), std::string::npos)
+        << logged[2];
 }
 
 TEST_F(Process, StartsDetachedWithoutWaitingForTheProgram) {

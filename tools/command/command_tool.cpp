@@ -1,5 +1,6 @@
 // Runs one command of the command frame: command NAME [JSON-ARGUMENTS]
 // Prints "ok <json>" or "err <json>" (exit 0, or 1 for an error), "not found" for an unknown name.
+// A name that is not UTF-8 is echoed with U+FFFD for its faulty bytes.
 #include <iostream>
 
 #include "commands/command_frame.hpp"
@@ -24,10 +25,9 @@ int main(int argc, char** argv) {
         std::cout << (ok ? "ok " : "err ") << json << '\n';
         status = ok ? 0 : 1;
     });
+    // The reply writes the text as JSON, a name that is not UTF-8 included.
     if (!corvena::handle_command(call, reply)) {
-        std::cout << "err " << nlohmann::json(corvena::command_not_found_text(call.command)).dump()
-                  << '\n';
-        return 1;
+        reply.fail(corvena::command_not_found_text(call.command));
     }
     return status;
 }

@@ -2,7 +2,7 @@
 // start) on loopback, serving the school system's paths and logging every request.
 //
 // As a program:  node tools/fake-school-server/server.mjs [--host 127.0.0.1] [--http-port 0]
-//                  [--https-port 0] [--mode normal|silent|slow|error] [--delay 3000] [--status 500]
+//                  [--https-port 0] [--mode normal|silent|slow|error|down] [--delay 3000] [--status 500]
 //                  [--no-logo]
 // prints one JSON line {"http":…,"https":…,"sha256":…,"certPath":…} and serves until killed.
 // As a module:   const school = await startFakeSchool({...}); … await school.close();
@@ -10,10 +10,20 @@
 //                {'/__test/y': {type, status, body}}; they are logged like the others.
 //
 // Behaviour can be changed while running: GET /__fake/mode?mode=silent&delay=…&status=…&logo=0|1,
-// and the request log read with GET /__fake/log (JSON) or cleared with GET /__fake/clear.
+// and the request log read with GET /__fake/log (JSON) or cleared with GET /__fake/clear. Each
+// entry carries the request's Cookie header as `cookie` ("" when there is none). In the mode
+// "down" the school's paths are logged and their connection is closed without an answer, as a
+// server that has gone away mid-way.
 //
+// GET /__test/redirect?to=… answers with a redirect (302) to that address.
 // Test pages: GET /__test/page?html=… answers with that markup as an HTML page (logged like the
 // school's own paths, served whatever the mode), so a test can build the pages it needs.
+// GET /__test/set-cookie?c=…[&c=…] answers with a page that sets each `c` as a Set-Cookie header
+// (served whatever the mode).
+// GET /__test/download?name=…&body=…[&repeat=N][&pause=1] answers with an attachment named
+// `name` whose content is `body` repeated N times (once by default); with pause=1 only its first
+// half is sent, and the rest waits for GET /__fake/resume (sends it) or /__fake/cut (closes the
+// connection mid-way).
 import { execFileSync } from 'node:child_process';
 import { createHash, X509Certificate } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -103,6 +113,7 @@ export async function startFakeSchool(options = {}) {
     };
     const requests = [];
     const held = new Set();
+    const paused = new Map(); // response -> the rest of its body
     const logo = schoolLogoPng();
     const certDir = mkdtempSync(join(tmpdir(), 'fake-school-'));
     const tls = options.tls ?? makeSelfIssuedCertificate(certDir);
@@ -116,6 +127,13 @@ export async function startFakeSchool(options = {}) {
             res.setHeader('Content-Type', 'application/json');
             if (url.pathname === '/__fake/log') return res.end(JSON.stringify(requests));
             if (url.pathname === '/__fake/clear') { requests.length = 0; return res.end('{}'); }
+            if (url.pathname === '/__fake/cut' || url.pathname === '/__fake/resume') {
+                const cut = url.pathname === '/__fake/cut';
+                const count = paused.size;
+                for (const [held, rest] of paused) cut ? held.destroy() : held.end(rest);
+                paused.clear();
+                return res.end(JSON.stringify({ [cut ? 'cut' : 'resumed']: count }));
+            }
             if (url.pathname === '/__fake/mode') {
                 const q = url.searchParams;
                 if (q.has('mode')) state.mode = q.get('mode');
@@ -128,12 +146,42 @@ export async function startFakeSchool(options = {}) {
             return res.end('{}');
         }
         const entry = { scheme, method: req.method, path: req.url, at: Date.now() };
+        entry.cookie = req.headers.cookie ?? '';
         requests.push(entry);
         if (!options.quiet) process.stderr.write(`${scheme} ${req.method} ${req.url}\n`);
+        if (url.pathname === '/__test/download') {
+            const q = url.searchParams;
+            const name = (q.get('name') ?? '').replace(/["\\]/g, '\\$&');
+            const body = Buffer.from((q.get('body') ?? '').repeat(Number(q.get('repeat') ?? 1)));
+            res.writeHead(200, {
+                'Content-Type': 'application/octet-stream',
+                'Content-Disposition': `attachment; filename="${name}"`,
+                'Content-Length': body.length,
+                'Cache-Control': 'no-store',
+            });
+            if (q.get('pause') !== '1') return res.end(body);
+            res.write(body.subarray(0, body.length >> 1));
+            paused.set(res, body.subarray(body.length >> 1));
+            res.on('close', () => paused.delete(res));
+            return;
+        }
+        if (url.pathname === '/__test/set-cookie') {
+            res.writeHead(200, {
+                'Content-Type': 'text/html; charset=utf-8',
+                'Cache-Control': 'no-store',
+                'Set-Cookie': url.searchParams.getAll('c'),
+            });
+            return res.end(page('Signed in', ''));
+        }
+        if (url.pathname === '/__test/redirect') {
+            res.writeHead(302, { Location: url.searchParams.get('to') ?? '/', 'Cache-Control': 'no-store' });
+            return res.end();
+        }
         if (url.pathname === '/__test/page') {
             res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
             return res.end(url.searchParams.get('html') ?? '');
         }
+        if (state.mode === 'down') return req.socket.destroy();
         if (state.mode === 'silent') { held.add(res); res.on('close', () => held.delete(res)); return; }
         const send = () => {
             if (state.mode === 'error') {

@@ -1,10 +1,10 @@
 #include "os/files.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -69,31 +69,29 @@ std::expected<std::filesystem::path, std::string> temp_folder() {
     return std::filesystem::path("/tmp");
 }
 
-std::expected<std::filesystem::path, std::string> user_data_folder() {
-    // Relative XDG paths are invalid and to be ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg);
-    const char* home = std::getenv("HOME");
-    std::string home_text = home && home[0] == '/' ? home : "";
-    if (home_text.empty()) {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (rc != 0) return std::unexpected(error_text(rc));
-        if (!found || !found->pw_dir) return std::unexpected(error_text(ENOENT));
-        home_text = found->pw_dir;
-    }
-    return std::filesystem::path(home_text) / ".local" / "share";
-}
-
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_bytes) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return std::unexpected(last_error_text());
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return std::unexpected(last_error_text());
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(kNotARegularFile));
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        return std::unexpected(std::string(kFileTooLarge));
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::unexpected(last_error_text());
+    }
+
+    // The size seen above may be wrong (files of /proc report none) or change: the reads stop
+    // one byte past the limit.
     std::string content;
     char buffer[16384];
-    while (true) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    while (content.size() <= max_bytes) {
+        const std::size_t want = std::min(sizeof buffer - 1, max_bytes - content.size()) + 1;
+        const ssize_t got = ::read(file.get(), buffer, want);
         if (got == 0) return content;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -101,6 +99,7 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }
+    return std::unexpected(std::string(kFileTooLarge));
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path,

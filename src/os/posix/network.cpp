@@ -10,54 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "os/error_text.hpp"
+#include "os/socket_address.hpp"
 
 namespace corvena::os {
-namespace {
-
-std::optional<SocketAddress> from_sockaddr(const sockaddr* sa) {
-    SocketAddress address;
-    if (sa->sa_family == AF_INET) {
-        sockaddr_in in{};
-        std::memcpy(&in, sa, sizeof in);
-        address.family = SocketAddress::Family::ipv4;
-        std::memcpy(address.ip.data(), &in.sin_addr, 4);
-        address.port = ntohs(in.sin_port);
-        return address;
-    }
-    if (sa->sa_family == AF_INET6) {
-        sockaddr_in6 in6{};
-        std::memcpy(&in6, sa, sizeof in6);
-        address.family = SocketAddress::Family::ipv6;
-        std::memcpy(address.ip.data(), &in6.sin6_addr, 16);
-        address.port = ntohs(in6.sin6_port);
-        address.scope_id = in6.sin6_scope_id;
-        return address;
-    }
-    return std::nullopt;
-}
-
-socklen_t to_sockaddr(const SocketAddress& address, sockaddr_storage& storage) {
-    storage = {};
-    if (address.family == SocketAddress::Family::ipv4) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
-        in->sin_family = AF_INET;
-        in->sin_port = htons(address.port);
-        std::memcpy(&in->sin_addr, address.ip.data(), 4);
-        return sizeof(sockaddr_in);
-    }
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(address.port);
-    std::memcpy(&in6->sin6_addr, address.ip.data(), 16);
-    in6->sin6_scope_id = address.scope_id;
-    return sizeof(sockaddr_in6);
-}
-
-}  // namespace
 
 std::optional<SocketAddress> literal_address(std::string_view host, std::uint16_t port) {
     SocketAddress address;
@@ -116,7 +74,7 @@ void Socket::close() {
 std::expected<Socket, std::string> connect_with_limit(const SocketAddress& address,
                                                       std::chrono::milliseconds limit) {
     sockaddr_storage storage;
-    const socklen_t size = to_sockaddr(address, storage);
+    const socklen_t size = static_cast<socklen_t>(to_sockaddr(address, storage));
     const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return std::unexpected(last_error_text());
     Socket socket(fd);
@@ -127,7 +85,7 @@ std::expected<Socket, std::string> connect_with_limit(const SocketAddress& addre
         while (true) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::unexpected(std::string("connection timed out"));
+            if (left.count() <= 0) return std::unexpected(std::string(kConnectionTimedOut));
             pollfd watch{fd, POLLOUT, 0};
             const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
             if (ready > 0) break;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -58,6 +60,21 @@ std::vector<char*> make_argv(std::string& path, std::span<const std::string> arg
     return argv;
 }
 
+// The number past the highest descriptor this process may have, for marking them one by one
+// where the kernel cannot mark a range.
+int descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65536;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+// Marks every descriptor above standard error close-on-exec, whoever opened it and however.
+// Async-signal-safe, for a child between fork and exec.
+void close_on_exec_beyond_standard(int limit) {
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    for (int fd = 3; fd < limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 }  // namespace
 
 std::string_view browser_opener() {
@@ -67,10 +84,11 @@ std::string_view browser_opener() {
 std::expected<void, std::string> start_detached(std::string_view program,
                                                 std::span<const std::string> args) {
     auto path = find_program(program);
-    if (!path) return std::unexpected("program not found");
+    if (!path) return std::unexpected(std::string(kProgramNotFound));
     std::vector<std::string> storage;
     auto argv = make_argv(*path, args, storage);
 
+    const int limit = descriptor_limit();
     // The exec's errno comes back through a close-on-exec pipe: end of file means it succeeded.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(last_error_text());
@@ -89,6 +107,7 @@ std::expected<void, std::string> start_detached(std::string_view program,
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::setsid();
+            close_on_exec_beyond_standard(limit);
             ::execve(argv[0], argv.data(), environ);
             const int err = errno;
             [[maybe_unused]] auto n = ::write(report[1], &err, sizeof err);
@@ -117,11 +136,17 @@ std::expected<void, std::string> start_detached(std::string_view program,
 std::expected<int, std::string> run_and_wait(std::string_view program,
                                              std::span<const std::string> args) {
     auto path = find_program(program);
-    if (!path) return std::unexpected("program not found");
+    if (!path) return std::unexpected(std::string(kProgramNotFound));
     std::vector<std::string> storage;
     auto argv = make_argv(*path, args, storage);
+    posix_spawn_file_actions_t actions;
+    if (const int rc = ::posix_spawn_file_actions_init(&actions); rc != 0) {
+        return std::unexpected(error_text(rc));
+    }
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (rc == 0) rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::unexpected(error_text(rc));
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {

@@ -1,12 +1,16 @@
 #include "os/tls_probe.hpp"
 
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 #include "os/error_text.hpp"
@@ -15,7 +19,7 @@
 namespace corvena::os {
 namespace {
 
-constexpr std::string_view kUnexpectedEof = "unexpected EOF during handshake";
+using Clock = std::chrono::steady_clock;
 
 struct SslContextFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -54,18 +58,47 @@ class SigpipeBlocked {
     bool active_ = false;
 };
 
+// Puts a descriptor in non-blocking mode while it lives, then back as it was.
+class NonBlocking {
+  public:
+    explicit NonBlocking(int fd) : fd_(fd), flags_(::fcntl(fd, F_GETFL)) {
+        active_ = flags_ >= 0 && ::fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
+    }
+    ~NonBlocking() {
+        if (active_) ::fcntl(fd_, F_SETFL, flags_);
+    }
+    NonBlocking(const NonBlocking&) = delete;
+    NonBlocking& operator=(const NonBlocking&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    int fd_;
+    int flags_;
+    bool active_ = false;
+};
+
+// Waits until `fd` can be read (or written, for SSL_ERROR_WANT_WRITE), at most until `deadline`:
+// 0 when it can, else the errno to report (ETIMEDOUT once the deadline has passed).
+int wait_until_ready(int fd, int ssl_error, Clock::time_point deadline) {
+    const short events = ssl_error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+    while (true) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return ETIMEDOUT;
+        pollfd watch{fd, events, 0};
+        const int ready =
+            ::poll(&watch, 1, static_cast<int>(std::min<decltype(left)>(left, INT_MAX)));
+        if (ready > 0) return 0;
+        if (ready < 0 && errno != EINTR) return errno;
+    }
+}
+
 std::unexpected<TlsProbeError> failure(TlsProbeError::Step step, std::string text) {
     return std::unexpected(TlsProbeError{step, std::move(text)});
 }
 
 std::string handshake_failure_text(int ssl_error, int saved_errno) {
     switch (ssl_error) {
-        case SSL_ERROR_WANT_READ:
-        case SSL_ERROR_WANT_WRITE:
-            // On a blocking socket only the receive limit ends a read this way. Linux reports it
-            // as EAGAIN, whose text does not say what happened; the time-out's own code does.
-            ERR_clear_error();
-            return error_text(ETIMEDOUT);
         case SSL_ERROR_SYSCALL:
             if (ERR_peek_error() != 0) return openssl_error_text(kUnexpectedEof);
             return saved_errno != 0 ? error_text(saved_errno) : std::string(kUnexpectedEof);
@@ -84,7 +117,7 @@ std::string handshake_failure_text(int ssl_error, int saved_errno) {
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, TlsProbeError> tls_peer_certificate(
-    Socket& socket, std::string_view server_name) {
+    Socket& socket, std::string_view server_name, std::chrono::milliseconds limit) {
     using Step = TlsProbeError::Step;
     ERR_clear_error();
 
@@ -111,6 +144,12 @@ std::expected<std::vector<std::uint8_t>, TlsProbeError> tls_peer_certificate(
     }
 
     {
+        // One deadline for the whole handshake: OpenSSL is given the bytes as they come, and
+        // between them this waits at most for what is left.
+        const auto deadline = Clock::now() + limit;
+        const int fd = static_cast<int>(socket.handle());
+        const NonBlocking non_blocking(fd);
+        if (!non_blocking.active()) return failure(Step::setup, last_error_text());
         const SigpipeBlocked no_sigpipe;
         while (true) {
             errno = 0;
@@ -118,10 +157,13 @@ std::expected<std::vector<std::uint8_t>, TlsProbeError> tls_peer_certificate(
             if (rc == 1) break;
             const int saved_errno = errno;
             const int ssl_error = SSL_get_error(ssl.get(), rc);
-            const bool retry =
-                ssl_error == SSL_ERROR_WANT_READ || ssl_error == SSL_ERROR_WANT_WRITE;
-            if (retry && saved_errno == EINTR) continue;
-            return failure(Step::handshake, handshake_failure_text(ssl_error, saved_errno));
+            if (ssl_error != SSL_ERROR_WANT_READ && ssl_error != SSL_ERROR_WANT_WRITE) {
+                return failure(Step::handshake, handshake_failure_text(ssl_error, saved_errno));
+            }
+            ERR_clear_error();
+            if (const int waited = wait_until_ready(fd, ssl_error, deadline); waited != 0) {
+                return failure(Step::handshake, error_text(waited));
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "os/error_text.hpp"
@@ -90,24 +91,37 @@ std::expected<std::filesystem::path, std::string> temp_folder() {
     }
 }
 
-std::expected<std::filesystem::path, std::string> user_data_folder() {
-    return local_app_data();
-}
-
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_bytes) {
+    // Backup semantics let a folder open too, so that it is refused below like any other
+    // non-file rather than with "access denied".
     const File file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return std::unexpected(std::string(kNotARegularFile));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return std::unexpected(last_error_text());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return std::unexpected(std::string(kNotARegularFile));
+    }
+    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    if (size > max_bytes) return std::unexpected(std::string(kFileTooLarge));
+
+    // The file may grow while it is read: the reads stop one byte past the limit.
     std::string content;
     char buffer[16384];
-    while (true) {
+    while (content.size() <= max_bytes) {
+        const std::size_t want = std::min(sizeof buffer - 1, max_bytes - content.size()) + 1;
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+        if (!::ReadFile(file.get(), buffer, static_cast<DWORD>(want), &got, nullptr)) {
             return std::unexpected(last_error_text());
         }
         if (got == 0) return content;
         content.append(buffer, got);
     }
+    return std::unexpected(std::string(kFileTooLarge));
 }
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path,

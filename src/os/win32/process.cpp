@@ -99,11 +99,11 @@ class Handle {
 };
 
 // Starts the program with the system's default settings: no creation flags, no window settings,
-// standard handles not redirected.
+// standard handles not redirected, no handles inherited.
 std::expected<PROCESS_INFORMATION, std::string> start(std::string_view program,
                                                       std::span<const std::string> args) {
     const auto path = find_program(program);
-    if (!path) return std::unexpected("program not found");
+    if (!path) return std::unexpected(std::string(kProgramNotFound));
     std::vector<std::wstring> wide_args;
     wide_args.reserve(args.size());
     for (const auto& arg : args) wide_args.push_back(to_wide(arg));
@@ -112,8 +112,9 @@ std::expected<PROCESS_INFORMATION, std::string> start(std::string_view program,
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(path->c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &process)) {
+    // No handle of ours goes to the program, inheritable or not.
+    if (!::CreateProcessW(path->c_str(), command_line.data(), nullptr, nullptr,
+                          /*bInheritHandles=*/FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return std::unexpected(last_error_text());
     }
     return process;

@@ -1,6 +1,7 @@
 #include "os/tls_probe.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "os/error_text.hpp"
@@ -18,7 +19,8 @@
 namespace corvena::os {
 namespace {
 
-constexpr std::string_view kUnexpectedEof = "unexpected EOF during handshake";
+using Clock = std::chrono::steady_clock;
+
 constexpr DWORD kClientProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
 // Verification is the caller's (here: nobody's); no ALPN, no client certificate.
 constexpr DWORD kCredentialFlags =
@@ -121,12 +123,19 @@ std::expected<void, std::string> send_all(SOCKET socket, const SecBuffer& token)
     return {};
 }
 
-// Appends what one receive brings; the handshake's failure text otherwise.
-std::expected<void, std::string> receive_more(SOCKET socket, std::vector<char>& incoming) {
+// Appends what one receive brings, waiting at most until `deadline`; the handshake's failure
+// text otherwise (the system's time-out text once the deadline has passed).
+std::expected<void, std::string> receive_more(Socket& socket, Clock::time_point deadline,
+                                              std::vector<char>& incoming) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    // A receive limit of 0 would mean none at all.
+    if (left.count() <= 0) return std::unexpected(error_text(WSAETIMEDOUT));
+    if (!set_receive_limit(socket, left)) return std::unexpected(error_text(::WSAGetLastError()));
     constexpr std::size_t kChunk = 16 * 1024;
     const std::size_t used = incoming.size();
     incoming.resize(used + kChunk);
-    const int got = ::recv(socket, incoming.data() + used, static_cast<int>(kChunk), 0);
+    const int got = ::recv(static_cast<SOCKET>(socket.handle()), incoming.data() + used,
+                           static_cast<int>(kChunk), 0);
     if (got == SOCKET_ERROR) {
         incoming.resize(used);
         return std::unexpected(error_text(::WSAGetLastError()));
@@ -137,8 +146,11 @@ std::expected<void, std::string> receive_more(SOCKET socket, std::vector<char>& 
 }
 
 // Runs InitializeSecurityContextW until the handshake completes, sending each token it makes.
-std::expected<void, std::string> handshake(SOCKET socket, Credentials& credentials,
-                                           Context& context, const std::wstring& target) {
+// The whole handshake ends by `deadline`, however the server spreads its bytes.
+std::expected<void, std::string> handshake(Socket& socket, Clock::time_point deadline,
+                                           Credentials& credentials, Context& context,
+                                           const std::wstring& target) {
+    const auto handle = static_cast<SOCKET>(socket.handle());
     wchar_t* target_name = target.empty() ? nullptr : const_cast<wchar_t*>(target.c_str());
     std::vector<char> incoming;
     bool first = true;
@@ -159,7 +171,9 @@ std::expected<void, std::string> handshake(SOCKET socket, Credentials& credentia
         const ContextBuffer token(out_buffers[0].pvBuffer);
 
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
-            if (auto received = receive_more(socket, incoming); !received) return received;
+            if (auto received = receive_more(socket, deadline, incoming); !received) {
+                return received;
+            }
             continue;
         }
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED &&
@@ -167,7 +181,7 @@ std::expected<void, std::string> handshake(SOCKET socket, Credentials& credentia
             return std::unexpected(status_text(status));
         }
         if (token && out_buffers[0].cbBuffer > 0) {
-            if (auto sent = send_all(socket, out_buffers[0]); !sent) return sent;
+            if (auto sent = send_all(handle, out_buffers[0]); !sent) return sent;
         }
         // What the provider has not used yet is kept for the next round.
         if (in_buffers[1].BufferType == SECBUFFER_EXTRA && in_buffers[1].cbBuffer > 0 &&
@@ -179,7 +193,9 @@ std::expected<void, std::string> handshake(SOCKET socket, Credentials& credentia
         }
         if (status == SEC_E_OK) return {};
         if (status == SEC_I_CONTINUE_NEEDED && incoming.empty()) {
-            if (auto received = receive_more(socket, incoming); !received) return received;
+            if (auto received = receive_more(socket, deadline, incoming); !received) {
+                return received;
+            }
         }
     }
 }
@@ -187,7 +203,7 @@ std::expected<void, std::string> handshake(SOCKET socket, Credentials& credentia
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, TlsProbeError> tls_peer_certificate(
-    Socket& socket, std::string_view server_name) {
+    Socket& socket, std::string_view server_name, std::chrono::milliseconds limit) {
     using Step = TlsProbeError::Step;
     Credentials credentials;
     if (const auto status = credentials.acquire(); status != SEC_E_OK) {
@@ -197,8 +213,8 @@ std::expected<std::vector<std::uint8_t>, TlsProbeError> tls_peer_certificate(
     const std::wstring target = literal_address(server_name, 0) ? L"" : to_wide(server_name);
 
     Context context;
-    const auto handle = static_cast<SOCKET>(socket.handle());
-    if (auto done = handshake(handle, credentials, context, target); !done) {
+    const auto deadline = Clock::now() + limit;
+    if (auto done = handshake(socket, deadline, credentials, context, target); !done) {
         return failure(Step::handshake, done.error());
     }
 

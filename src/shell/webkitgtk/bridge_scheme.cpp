@@ -1,12 +1,14 @@
+#include "shell/webkitgtk/bridge_scheme.hpp"
+
 #include <libsoup/soup.h>
 
 #include <cstring>
-#include <optional>
 #include <vector>
 
+#include "core/json_writer.hpp"
+#include "core/url/percent_encode.hpp"
 #include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
-#include "shell/webkitgtk/scheme_handlers.hpp"
 
 namespace corvena::shell::webkitgtk {
 namespace {
@@ -30,18 +32,18 @@ std::vector<std::pair<std::string, std::string>> all_headers(SoupMessageHeaders*
     return out;
 }
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+// At most `limit` + 1 bytes of the body, so that a larger one shows without being read whole.
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
     std::vector<std::uint8_t> body;
     GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
     if (!stream) return body;
     std::uint8_t chunk[16384];
-    for (;;) {
+    while (body.size() <= limit) {
+        const gsize wanted = std::min(sizeof chunk, limit + 1 - body.size());
         gsize read = 0;
-        if (!g_input_stream_read_all(stream.get(), chunk, sizeof chunk, &read, nullptr, nullptr)) {
-            break;
-        }
+        if (!g_input_stream_read_all(stream.get(), chunk, wanted, &read, nullptr, nullptr)) break;
         body.insert(body.end(), chunk, chunk + read);
-        if (read < sizeof chunk) break;
+        if (read < wanted) break;
     }
     return body;
 }
@@ -51,26 +53,7 @@ std::string command_name(WebKitURISchemeRequest* request) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string_view raw = path ? path : "";
     if (raw.starts_with('/')) raw.remove_prefix(1);
-    GCharPtr decoded(g_uri_unescape_string(std::string(raw).c_str(), nullptr));
-    return decoded ? std::string(decoded.get()) : std::string(raw);
-}
-
-CommandCall make_call(WebKitURISchemeRequest* request, SoupMessageHeaders* headers,
-                      const std::optional<std::string>& origin) {
-    CommandCall call;
-    call.command = command_name(request);
-    call.origin = origin.value_or("");
-    call.headers = all_headers(headers);
-    auto body = read_body(request);
-    const auto type = header(headers, "Content-Type").value_or("");
-    if (type.starts_with("application/octet-stream")) {
-        call.body = CommandCall::Bytes(std::move(body));
-    } else {
-        // The page sends the JSON text of its argument object; anything else counts as null.
-        auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-        call.body = value.is_discarded() ? nlohmann::json() : std::move(value);
-    }
-    return call;
+    return url::detail::percent_decode(raw);
 }
 
 void respond(WebKitURISchemeRequest* request, guint status,
@@ -96,6 +79,11 @@ void respond(WebKitURISchemeRequest* request, guint status,
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+void fail(WebKitURISchemeRequest* request, const std::optional<std::string>& origin,
+          std::string_view message) {
+    respond(request, 400, origin, json::quote(message));
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
     const auto& route = *static_cast<const BridgeRoute*>(user_data);
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -106,16 +94,30 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
         respond(request, 204, origin, "");
         return;
     }
-    const CommandCall call = make_call(request, headers, origin);
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    const BridgeCaller caller{origin, view && route.window_label ? route.window_label(view) : ""};
+    const std::string command = command_name(request);
+    // Refused before any of the body is read.
+    if (auto refusal = route.refusal(route.caller(view, origin), command)) {
+        return fail(request, origin, *refusal);
+    }
+    auto body = read_body(request, MAX_BRIDGE_BODY);
+    if (body.size() > MAX_BRIDGE_BODY) return fail(request, origin, body_too_large_text(command));
+    const auto type = header(headers, "Content-Type").value_or("");
+    auto call = make_bridge_call(
+        command,
+        type.starts_with("application/octet-stream") ? BridgeBody::bytes : BridgeBody::json,
+        std::move(body), origin.value_or(""), all_headers(headers));
 
     g_object_ref(request);
-    CommandReply reply([request, origin](bool ok, std::string json_text) {
-        respond(request, ok ? 200 : 400, origin, std::move(json_text));
-        g_object_unref(request);
-    });
-    answer_bridge_call(caller, call, reply, route.handler, *route.built_in);
+    // Only compared, never followed: the view may be gone when the call's turn comes.
+    const auto caller_now = [&route, view, origin] { return route.caller(view, origin); };
+    route.queue->submit(
+        std::move(call),
+        [request, origin](bool ok, std::string json_text) {
+            respond(request, ok ? 200 : 400, origin, std::move(json_text));
+            g_object_unref(request);
+        },
+        caller_now);
 }
 
 }  // namespace

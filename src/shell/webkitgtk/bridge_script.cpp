@@ -14,10 +14,25 @@ std::string_view bridge_script() {
   var encode = encodeURIComponent;
   var isView = ArrayBuffer.isView;
   var Buffer = ArrayBuffer;
+  var contains = Function.prototype.call.bind(String.prototype.indexOf);
+  var Text = String;
+  var reject = Promise.reject.bind(Promise);
+  // Never throws: a call that cannot be sent rejects with a text.
   function invoke(name, args) {
-    var bytes = args instanceof Buffer || isView(args);
-    var body = bytes ? args : stringify(args === undefined ? {} : args);
-    return send('deskipc://localhost/' + encode(String(name)), {
+    var path, bytes, body;
+    try {
+      path = encode(Text(name));
+    } catch (e) {
+      return reject('Invalid command name');
+    }
+    if (contains(path, '%00') !== -1) return reject('Invalid command name');
+    try {
+      bytes = args instanceof Buffer || isView(args);
+      body = bytes ? args : stringify(args === undefined ? {} : args);
+    } catch (e) {
+      return reject('Invalid arguments');
+    }
+    return send('deskipc://localhost/' + path, {
       method: 'POST',
       mode: 'cors',
       cache: 'no-store',

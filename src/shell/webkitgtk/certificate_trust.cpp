@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "commands/app_certificate_store.hpp"
 #include "core/base64.hpp"
@@ -45,7 +46,52 @@ std::string escaped(std::string_view text) {
     return markup.get();
 }
 
-bool confirm(GtkWindow* parent, const TrustRequest& request) {
+// One open confirmation. It ends once: with the user's answer, or as cancelled when the dialog
+// goes (its window closed) or the page that asked goes away (a navigation or reload starts).
+struct PendingConfirmation {
+    commands::TrustDecided decided;
+    GtkWidget* dialog = nullptr;
+    WebKitWebView* view = nullptr;
+    gulong load_handler = 0;
+
+    void forget_view() {
+        if (!view) return;
+        g_signal_handler_disconnect(view, load_handler);
+        g_object_weak_unref(G_OBJECT(view), on_view_gone, this);
+        view = nullptr;
+    }
+
+    // Closes the dialog, then tells the answer: the next call may open a dialog of its own.
+    void end(bool trust) {
+        auto answer = std::exchange(decided, nullptr);
+        if (!answer) return;
+        forget_view();
+        if (dialog) gtk_widget_destroy(std::exchange(dialog, nullptr));
+        answer(trust);
+    }
+
+    static void on_response(GtkDialog*, gint response, gpointer data) {
+        static_cast<PendingConfirmation*>(data)->end(response == GTK_RESPONSE_ACCEPT);
+    }
+    static void on_destroy(GtkWidget*, gpointer data) {
+        auto* self = static_cast<PendingConfirmation*>(data);
+        self->dialog = nullptr;
+        self->end(false);
+        delete self;
+    }
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_STARTED) static_cast<PendingConfirmation*>(data)->end(false);
+    }
+    static void on_view_gone(gpointer data, GObject*) {
+        auto* self = static_cast<PendingConfirmation*>(data);
+        self->view = nullptr;
+        self->end(false);
+    }
+};
+
+// Shows the question without a nested main loop; `decided` learns the answer.
+void confirm(GtkWindow* parent, WebKitWebView* view, const TrustRequest& request,
+             commands::TrustDecided decided) {
     std::string hosts;
     for (const auto& host : request.hosts) hosts += (hosts.empty() ? "" : ", ") + host;
     const auto flags =
@@ -62,15 +108,23 @@ bool confirm(GtkWindow* parent, const TrustRequest& request) {
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Trust",
                            GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_ACCEPT;
+
+    auto* pending = new PendingConfirmation{std::move(decided), dialog};
+    g_signal_connect(dialog, "response", G_CALLBACK(PendingConfirmation::on_response), pending);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(PendingConfirmation::on_destroy), pending);
+    if (view) {
+        pending->view = view;
+        pending->load_handler = g_signal_connect(
+            view, "load-changed", G_CALLBACK(PendingConfirmation::on_load_changed), pending);
+        g_object_weak_ref(G_OBJECT(view), PendingConfirmation::on_view_gone, pending);
+    }
+    gtk_widget_show(dialog);
 }
 
 }  // namespace
 
-void install_certificate_trust(WebKitWebContext* context,
-                               std::function<GtkWindow*()> dialog_parent) {
+void install_certificate_trust(WebKitWebContext* context, std::function<GtkWindow*()> dialog_parent,
+                               std::function<WebKitWebView*()> calling_view) {
     const std::shared_ptr<WebKitWebContext> held(WEBKIT_WEB_CONTEXT(g_object_ref(context)),
                                                  [](WebKitWebContext* c) { g_object_unref(c); });
     for (const auto& certificate : commands::saved_trusted_certificates()) {
@@ -79,8 +133,10 @@ void install_certificate_trust(WebKitWebContext* context,
     commands::set_trust_applier(
         [held](const TrustedCertificate& certificate) { return allow(held.get(), certificate); });
     commands::set_trust_confirmation(
-        [parent = std::move(dialog_parent)](const TrustRequest& request) {
-            return confirm(parent ? parent() : nullptr, request);
+        [parent = std::move(dialog_parent), view = std::move(calling_view)](
+            const TrustRequest& request, commands::TrustDecided decided) {
+            confirm(parent ? parent() : nullptr, view ? view() : nullptr, request,
+                    std::move(decided));
         });
 }
 

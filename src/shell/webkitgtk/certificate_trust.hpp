@@ -11,9 +11,10 @@ namespace corvena::shell::webkitgtk {
 
 // Has `context` accept every saved trusted certificate for its hosts, and installs the hooks with
 // which trust_certificate asks the user (a modal dialog over `dialog_parent()`, which may give
-// null) and has `context` accept a newly trusted certificate at once. Call on the main thread
-// after the context exists and before it loads its first page.
-void install_certificate_trust(WebKitWebContext* context,
-                               std::function<GtkWindow*()> dialog_parent);
+// null, shown without a nested main loop) and has `context` accept a newly trusted certificate at
+// once. The question counts as cancelled when the page in `calling_view()` goes away. Call on the
+// main thread after the context exists and before it loads its first page.
+void install_certificate_trust(WebKitWebContext* context, std::function<GtkWindow*()> dialog_parent,
+                               std::function<WebKitWebView*()> calling_view);
 
 }  // namespace corvena::shell::webkitgtk

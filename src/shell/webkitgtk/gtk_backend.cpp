@@ -1,6 +1,7 @@
 #include "shell/webkitgtk/gtk_backend.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/certificate_trust.hpp"
+#include "shell/webkitgtk/downloads.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
 #include "shell/webkitgtk/native_access.hpp"
 
@@ -17,17 +19,10 @@ namespace {
 
 GtkBackend* running = nullptr;
 
-// A remote inspector opened through these would bypass the developer-tools setting.
+// Inspectors opened through these (the engine's remote one, GTK's interactive one in the app and
+// in the web process) would bypass the developer-tools setting.
 constexpr const char* kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
-                                               "WEBKIT_INSPECTOR_HTTP_SERVER"};
-
-UserFolders folders_for(std::string_view identifier) {
-    return user_folders(identifier, [](const char* name) -> const char* {
-        const char* value = g_getenv(name);
-        if (!value && std::string_view(name) == "HOME") return g_get_home_dir();
-        return value;
-    });
-}
+                                               "WEBKIT_INSPECTOR_HTTP_SERVER", "GTK_DEBUG"};
 
 void set_default_icons(std::span<const std::span<const std::byte>> images) {
     GList* icons = nullptr;
@@ -44,11 +39,21 @@ void set_default_icons(std::span<const std::span<const std::byte>> images) {
     g_list_free_full(icons, g_object_unref);
 }
 
-WebKitWebContext* create_web_context(const UserFolders& folders) {
+WebKitWebContext* create_web_context(const os::AppFolders& folders) {
     const std::string data = folders.data.string();
     const std::string cache = folders.cache.string();
+    // Sign-in cookies and local storage live here: the folder is the user's alone, also when an
+    // earlier run left it open to others.
+    g_mkdir_with_parents(data.c_str(), 0700);
+    g_chmod(data.c_str(), 0700);
     GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    // Persistent cookies last between runs, so staff stay signed in; session cookies end with the
+    // run, as in a browser.
+    const std::string cookies = (folders.data / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     WebKitWebContext* context =
         webkit_web_context_new_with_website_data_manager(data_manager.get());
     webkit_web_context_set_sandbox_enabled(context, TRUE);
@@ -57,16 +62,26 @@ WebKitWebContext* create_web_context(const UserFolders& folders) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(const PackagedConfig& config, CommandHandler handler, UserFolders folders)
+GtkBackend::GtkBackend(const PackagedConfig& config, CommandHandler handler, os::AppFolders folders)
     : config_(config),
       folders_(std::move(folders)),
-      built_in_(config.product_name, config.version, [this](std::string_view label) {
-          const auto* window = find_window(label);
-          return window ? window->metrics() : std::nullopt;
-      }) {
-    route_.handler = std::move(handler);
-    route_.built_in = &built_in_;
-    route_.window_label = [this](WebKitWebView* view) { return label_of(view); };
+      built_in_(config.product_name, config.version,
+                [this](std::string_view label) {
+                    const auto* window = find_window(label);
+                    return window ? window->metrics() : std::nullopt;
+                }),
+      handler_(std::move(handler)),
+      queue_(
+          [this](const BridgeCaller& caller, const CommandCall& call, const CommandReply& reply) {
+              answer_bridge_call(caller, call, reply, handler_, built_in_, PACKAGED_ORIGIN);
+          }) {
+    route_.caller = [this](WebKitWebView* view, std::optional<std::string> origin) {
+        return caller_of(view, std::move(origin));
+    };
+    route_.refusal = [](const BridgeCaller& caller, std::string_view command) {
+        return bridge_refusal(caller, command, PACKAGED_ORIGIN);
+    };
+    route_.queue = &queue_;
 }
 
 GtkBackend::~GtkBackend() {
@@ -86,12 +101,15 @@ std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::start(
         return std::unexpected(std::string("cannot open display") +
                                (display && *display ? std::string(": ") + display : ""));
     }
+    auto folders = os::app_folders(config.identifier);
+    if (!folders) return std::unexpected("cannot find the user's folders: " + folders.error());
     std::unique_ptr<GtkBackend> backend(
-        new GtkBackend(config, std::move(handler), folders_for(config.identifier)));
+        new GtkBackend(config, std::move(handler), std::move(*folders)));
     backend->context_ = create_web_context(backend->folders_);
     register_packaged_scheme(backend->context_, config.pages);
     register_bridge_scheme(backend->context_, &backend->route_);
-    install_certificate_trust(backend->context_, main_window);
+    install_certificate_trust(backend->context_, main_window, main_web_view);
+    install_downloads(backend->context_, main_web_view, main_window);
     set_default_icons(config.icons);
     running = backend.get();
     return backend;
@@ -123,9 +141,16 @@ const ShellWindow* GtkBackend::find_window(std::string_view label) const {
     return found == windows_.end() ? nullptr : found->get();
 }
 
-std::string GtkBackend::label_of(WebKitWebView* view) const {
+BridgeCaller GtkBackend::caller_of(WebKitWebView* view, std::optional<std::string> origin) const {
+    BridgeCaller caller{.origin = std::move(origin)};
+    // Views are only compared until found: a call may outlive the view that made it.
     const auto found = std::ranges::find(windows_, view, &ShellWindow::view);
-    return found == windows_.end() ? std::string() : (*found)->label();
+    if (found == windows_.end()) return caller;
+    caller.window_label = (*found)->label();
+    // The address that the view shows or is loading now: a top-level navigation away from a
+    // packaged page counts from the moment it starts.
+    if (const char* uri = webkit_web_view_get_uri(view)) caller.top_address = uri;
+    return caller;
 }
 
 void GtkBackend::closed(ShellWindow& window) {
@@ -143,12 +168,12 @@ WebKitWebContext* web_context() {
 }
 
 GtkWindow* main_window() {
-    const auto* window = running ? running->find_window("main") : nullptr;
+    const auto* window = running ? running->find_window(MAIN_WINDOW_LABEL) : nullptr;
     return window ? window->window() : nullptr;
 }
 
 WebKitWebView* main_web_view() {
-    const auto* window = running ? running->find_window("main") : nullptr;
+    const auto* window = running ? running->find_window(MAIN_WINDOW_LABEL) : nullptr;
     return window ? window->view() : nullptr;
 }
 

@@ -6,10 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "os/app_folders.hpp"
 #include "shell/backend.hpp"
-#include "shell/webkitgtk/scheme_handlers.hpp"
+#include "shell/webkitgtk/bridge_scheme.hpp"
+#include "shell/webkitgtk/packaged_scheme.hpp"
 #include "shell/webkitgtk/shell_window.hpp"
-#include "shell/webkitgtk/user_folders.hpp"
 
 namespace corvena::shell::webkitgtk {
 
@@ -20,6 +21,7 @@ class GtkBackend final : public Backend {
     ~GtkBackend() override;
 
     std::filesystem::path settings_folder() const override { return folders_.config; }
+    PackagedOrigin packaged_origin() const override { return PACKAGED_ORIGIN; }
     void use_window_state_keeper(WindowStateKeeper* keeper) override { keeper_ = keeper; }
     void run(const std::function<void()>& on_start) override;
     std::expected<void, std::string> create_window(const WindowConfig& config) override;
@@ -28,13 +30,15 @@ class GtkBackend final : public Backend {
     const ShellWindow* find_window(std::string_view label) const;
 
   private:
-    GtkBackend(const PackagedConfig& config, CommandHandler handler, UserFolders folders);
-    std::string label_of(WebKitWebView* view) const;
+    GtkBackend(const PackagedConfig& config, CommandHandler handler, os::AppFolders folders);
+    BridgeCaller caller_of(WebKitWebView* view, std::optional<std::string> origin) const;
     void closed(ShellWindow& window);
 
     PackagedConfig config_;
-    UserFolders folders_;
+    os::AppFolders folders_;
     BuiltInOperations built_in_;
+    CommandHandler handler_;
+    BridgeQueue queue_;
     BridgeRoute route_;
     WebKitWebContext* context_ = nullptr;
     WindowStateKeeper* keeper_ = nullptr;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/webkitgtk/load_errors.hpp"
 #include "shell/webkitgtk/web_view.hpp"
 #include "shell/window_placement.hpp"
 #include "shell/window_state_keeper.hpp"
@@ -52,6 +53,7 @@ std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
     if (!self->window_) return std::unexpected("cannot create a window");
     self->view_ = create_web_view(context, bridge_script, config.initialization_script);
     if (!self->view_) return std::unexpected("cannot create a web view");
+    show_load_error_pages(self->view_);
 
     GtkWindow* window = self->window_;
     gtk_window_set_title(window, config.title.c_str());

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "shell/packaged_origin.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
+#include "shell/webkitgtk/packaged_scheme.hpp"
 
 namespace corvena::shell::webkitgtk {
 namespace {
@@ -21,8 +23,23 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
 
+// A packaged page loads only as the top-level document: the engine applies no framing headers to
+// its custom schemes, so a framed one is refused here, when its response arrives.
+bool refuse_framed_packaged_page(WebKitResponsePolicyDecision* decision) {
+    const char* uri =
+        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+    return uri && !may_load_document(
+                      uri, webkit_response_policy_decision_is_main_frame_main_resource(decision),
+                      PACKAGED_ORIGIN);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        if (!refuse_framed_packaged_page(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;

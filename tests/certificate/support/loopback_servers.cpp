@@ -217,6 +217,21 @@ Behaviour silent_server() {
     return [](int fd) { drain(fd); };
 }
 
+Behaviour dripping_server(std::chrono::milliseconds interval) {
+    return [interval](int fd) {
+        // A handshake record of the largest length, opening with a ServerHello's header.
+        std::string bytes = {
+            0x16, 0x03, 0x03, 0x40, 0x00, 0x02, 0x00, 0x3f, static_cast<char>(0xfc), 0x03, 0x03};
+        bytes.resize(0x4000 + 5, '\x5a');
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (const char byte : bytes) {
+            if (std::chrono::steady_clock::now() > end) return;
+            if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(interval);
+        }
+    };
+}
+
 Behaviour closing_server() {
     return [](int fd) {
         ::shutdown(fd, SHUT_WR);

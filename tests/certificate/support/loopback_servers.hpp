@@ -61,6 +61,9 @@ Behaviour https_page_server(const TestCertificate& certificate, std::string titl
 Behaviour legacy_tls_server(const TestCertificate& certificate);
 // Accepts and never sends anything.
 Behaviour silent_server();
+// Sends the start of a handshake record one byte every `interval`, a record too long ever to be
+// complete, until the client goes (at most a minute).
+Behaviour dripping_server(std::chrono::milliseconds interval);
 // Ends its side of the connection at once (FIN) and reads until the client closes.
 Behaviour closing_server();
 // Resets the connection at once (RST).

@@ -6,16 +6,33 @@
 //   {"op":"load","url":U}              -> {"ok":true}
 //   {"op":"resize","width":W,"height":H} | {"op":"move","x":X,"y":Y} | {"op":"maximize"}
 //   {"op":"close"}                     -> {"ok":true}, then the app ends as when the user closes it
-//   {"op":"calls"}                     -> {"ok":true,"value":[{"command":C,"origin":O},...]}
-// and the event line {"event":"ready"} once the main window is on the screen. Commands that would
-// touch the system (open_in_browser, trust_certificate) are recorded and answered with null, not
-// run.
+//   {"op":"calls"}                     ->
+//   {"ok":true,"value":[{"command":C,"origin":O,"top":T},...]}
+//                                         (T: the web view's address when the call was served)
+//   {"op":"dialogs"}                   ->
+//   {"ok":true,"value":[{"title":T,"text":P,"secondary":S},...]}
+//                                         (the visible message dialogs)
+//   {"op":"respond","accept":B}        -> answers the first visible message dialog
+//   {"op":"resources"}                 -> {"ok":true,"value":[{"uri":U,"outcome":O},...]}
+//                                         (every load of the main web view, frames included;
+//                                         O: "loading", "finished" or "failed")
+//   {"op":"file_chooser"}              -> {"ok":true,"value":null | {"title":T,"folder":F,"name":N,
+//                                          "modal":B,"over_main":B}} (the visible save dialog)
+//   {"op":"choose","path":P} | {"op":"choose","cancel":true}
+//                                      -> {"ok":true}; a cancel is answered at once, a path
+//                                         from the main loop
+//   {"op":"download_message"}          -> {"ok":true,"value":TEXT | null} (the one on screen)
+//   {"op":"context_download","url":U}  -> {"ok":true}: a download that no web view started
+// and the event line {"event":"ready"} once the main window is on the screen. open_in_browser,
+// which would touch the system, is recorded and answered with null, not run; trust_certificate
+// runs for real, into the app's own store in the test's profile.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +41,7 @@
 
 #include "commands/command_frame.hpp"
 #include "main/app.hpp"
+#include "shell/webkitgtk/downloads.hpp"
 #include "shell/webkitgtk/native_access.hpp"
 
 namespace {
@@ -31,19 +49,21 @@ namespace {
 using json = nlohmann::ordered_json;
 using corvena::shell::webkitgtk::main_web_view;
 using corvena::shell::webkitgtk::main_window;
+using corvena::shell::webkitgtk::web_context;
 
 json calls_seen = json::array();
+json resources_seen = json::array();
 
 void send(const json& line) {
     std::cout << line.dump() << '\n' << std::flush;
 }
 
 bool recording_handler(const corvena::CommandCall& call, corvena::CommandReply& reply) {
-    calls_seen.push_back({{"command", call.command}, {"origin", call.origin}});
-    for (const auto& [command, key] :
-         {std::pair{"open_in_browser", "address"}, std::pair{"trust_certificate", "derB64"}}) {
-        if (call.command != command) continue;
-        const auto argument = corvena::string_argument(call, command, key);
+    const char* top = main_web_view() ? webkit_web_view_get_uri(main_web_view()) : nullptr;
+    calls_seen.push_back(
+        {{"command", call.command}, {"origin", call.origin}, {"top", top ? top : ""}});
+    if (call.command == "open_in_browser") {
+        const auto argument = corvena::string_argument(call, call.command, "address");
         if (argument) {
             reply.succeed("null");
         } else {
@@ -115,12 +135,111 @@ void evaluate(const std::string& body) {
         nullptr);
 }
 
+std::vector<GtkMessageDialog*> visible_message_dialogs() {
+    std::vector<GtkMessageDialog*> dialogs;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            dialogs.push_back(GTK_MESSAGE_DIALOG(item->data));
+        }
+    }
+    g_list_free(toplevels);
+    return dialogs;
+}
+
+json message_dialogs() {
+    json list = json::array();
+    for (GtkMessageDialog* dialog : visible_message_dialogs()) {
+        gchar* text = nullptr;
+        gchar* secondary = nullptr;
+        g_object_get(dialog, "text", &text, "secondary-text", &secondary, nullptr);
+        const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+        list.push_back({{"title", title ? title : ""},
+                        {"text", text ? text : ""},
+                        {"secondary", secondary ? secondary : ""}});
+        g_free(text);
+        g_free(secondary);
+    }
+    return {{"ok", true}, {"value", list}};
+}
+
+json respond_to_dialog(bool accept) {
+    const auto dialogs = visible_message_dialogs();
+    if (dialogs.empty()) return {{"ok", false}, {"error", "no dialog"}};
+    gtk_dialog_response(GTK_DIALOG(dialogs.front()),
+                        accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    return {{"ok", true}};
+}
+
+GtkFileChooserDialog* visible_file_chooser() {
+    GtkFileChooserDialog* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item && !found; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+            gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            found = GTK_FILE_CHOOSER_DIALOG(item->data);
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+json describe_file_chooser() {
+    GtkFileChooserDialog* dialog = visible_file_chooser();
+    if (!dialog) return {{"ok", true}, {"value", nullptr}};
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+    json value = {{"title", title ? title : ""},
+                  {"folder", folder ? folder : ""},
+                  {"name", name ? name : ""},
+                  {"modal", gtk_window_get_modal(GTK_WINDOW(dialog)) != FALSE},
+                  {"over_main", gtk_window_get_transient_for(GTK_WINDOW(dialog)) == main_window()}};
+    g_free(folder);
+    g_free(name);
+    return {{"ok", true}, {"value", value}};
+}
+
+// Cancels the save dialog at once, or saves to the path from the main loop, as a click would: what
+// the dialog does then (such as asking before it replaces a file) must not hold up this answer.
+json choose_file(const json& request) {
+    GtkFileChooserDialog* dialog = visible_file_chooser();
+    if (!dialog) return {{"ok", false}, {"error", "no file chooser"}};
+    if (request.value("cancel", false)) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return {{"ok", true}};
+    }
+    const std::filesystem::path path = request.value("path", "");
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), path.parent_path().c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), path.filename().c_str());
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer chosen) -> gboolean {
+            gtk_dialog_response(GTK_DIALOG(chosen), GTK_RESPONSE_ACCEPT);
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(dialog), g_object_unref);
+    return {{"ok", true}};
+}
+
+json download_message() {
+    const auto text = corvena::shell::webkitgtk::shown_download_message(web_context());
+    return {{"ok", true}, {"value", text ? json(*text) : json()}};
+}
+
 void run_request(const json& request) {
     const std::string op = request.value("op", "");
     GtkWindow* window = main_window();
     if (op == "eval") return evaluate(request.value("js", ""));
     if (op == "state") return send(window_state());
     if (op == "calls") return send({{"ok", true}, {"value", calls_seen}});
+    if (op == "dialogs") return send(message_dialogs());
+    if (op == "resources") return send({{"ok", true}, {"value", resources_seen}});
+    if (op == "respond") return send(respond_to_dialog(request.value("accept", false)));
+    if (op == "file_chooser") return send(describe_file_chooser());
+    if (op == "choose") return send(choose_file(request));
+    if (op == "download_message") return send(download_message());
     if (!window) return send({{"ok", false}, {"error", "no main window"}});
     if (op == "load") {
         webkit_web_view_load_uri(main_web_view(), request.value("url", "").c_str());
@@ -130,6 +249,9 @@ void run_request(const json& request) {
         gtk_window_move(window, request.value("x", 0), request.value("y", 0));
     } else if (op == "maximize") {
         gtk_window_maximize(window);
+    } else if (op == "context_download") {
+        g_object_unref(
+            webkit_web_context_download_uri(web_context(), request.value("url", "").c_str()));
     } else if (op == "close") {
         send({{"ok", true}});
         gtk_window_close(window);
@@ -160,10 +282,33 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+void settle_resource(gpointer index, const char* outcome) {
+    auto& entry = resources_seen[GPOINTER_TO_SIZE(index)];
+    if (entry["outcome"] == "loading") entry["outcome"] = outcome;
+}
+
+void on_resource_load_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
+                              gpointer) {
+    const auto index = resources_seen.size();
+    resources_seen.push_back(
+        {{"uri", webkit_web_resource_get_uri(resource)}, {"outcome", "loading"}});
+    g_signal_connect(resource, "finished", G_CALLBACK(+[](WebKitWebResource*, gpointer data) {
+                         settle_resource(data, "finished");
+                     }),
+                     GSIZE_TO_POINTER(index));
+    g_signal_connect(resource, "failed",
+                     G_CALLBACK(+[](WebKitWebResource*, GError*, gpointer data) {
+                         settle_resource(data, "failed");
+                     }),
+                     GSIZE_TO_POINTER(index));
+}
+
 gboolean announce_when_ready(gpointer) {
     if (!main_window() || !gtk_widget_get_mapped(GTK_WIDGET(main_window()))) {
         return G_SOURCE_CONTINUE;
     }
+    g_signal_connect(main_web_view(), "resource-load-started", G_CALLBACK(on_resource_load_started),
+                     nullptr);
     send({{"event", "ready"}});
     return G_SOURCE_REMOVE;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -16,8 +17,9 @@ Profile::Profile() {
         (std::filesystem::temp_directory_path() / "corvena-shell-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    for (const char* folder : {"data", "cache", "config"})
+    for (const char* folder : {"data", "cache", "config", "Downloads"})
         std::filesystem::create_directory(root_ / folder);
+    std::ofstream(root_ / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
 }
 
 Profile::~Profile() {
@@ -33,7 +35,11 @@ std::map<std::string, std::optional<std::string>> Profile::environment() const {
     return {{"HOME", root_.string()},
             {"XDG_DATA_HOME", (root_ / "data").string()},
             {"XDG_CACHE_HOME", (root_ / "cache").string()},
-            {"XDG_CONFIG_HOME", (root_ / "config").string()}};
+            {"XDG_CONFIG_HOME", (root_ / "config").string()},
+            // The toolkit's own file dialogs, which tests can answer, not a desktop portal's; what
+            // they remember stays in the process.
+            {"GTK_USE_PORTAL", "0"},
+            {"GSETTINGS_BACKEND", "memory"}};
 }
 
 AppSession::AppSession(const Profile& profile,
@@ -89,6 +95,24 @@ bool AppSession::wait_until(const std::string& condition, std::chrono::milliseco
     while (std::chrono::steady_clock::now() < deadline) {
         const auto answer = request({{"op", "eval"}, {"js", body}});
         if (answer.value("ok", false) && answer["value"] == true) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+Json AppSession::resources() {
+    return request({{"op", "resources"}})["value"];
+}
+
+Json AppSession::dialogs() {
+    return request({{"op", "dialogs"}})["value"];
+}
+
+bool AppSession::wait_for(const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +19,8 @@ namespace corvena::testing {
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-// A temporary home with the XDG data, cache and config folders; removed at the end.
+// A temporary home with the XDG data, cache and config folders and a Downloads folder that the
+// user's folder settings name; removed at the end.
 class Profile {
   public:
     Profile();
@@ -28,6 +30,7 @@ class Profile {
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path window_state_file() const;
+    std::filesystem::path downloads() const { return root_ / "Downloads"; }
     std::map<std::string, std::optional<std::string>> environment() const;
 
   private:
@@ -51,6 +54,12 @@ class AppSession {
     Json calls();
     // Evaluates `condition` (an expression) until it is true; false on timeout.
     bool wait_until(const std::string& condition, std::chrono::milliseconds timeout = 30s);
+    // Every load of the main web view so far, frames included: [{"uri", "outcome"}].
+    Json resources();
+    // The visible message dialogs: [{"title", "text", "secondary"}].
+    Json dialogs();
+    // Tests `condition` until it holds; false on timeout.
+    bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s);
     // Waits until the command handler has seen `command` called from `origin`.
     bool wait_for_call(const std::string& command, const std::string& origin,
                        std::chrono::milliseconds timeout = 30s);

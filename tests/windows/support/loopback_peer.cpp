@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <chrono>
+#include <string>
 
 #include "support/windows_test_support.hpp"
 
@@ -84,6 +85,26 @@ void LoopbackPeer::serve(Behaviour behaviour) {
             ::send(connection, kAnswer, sizeof kAnswer - 1, 0);
             ::shutdown(connection, SD_SEND);
             client_closed_ = wait_for_close(connection, 5) ? 1 : 0;
+            break;
+        }
+        case Behaviour::dripping: {
+            // A handshake record of the largest length, opening with a ServerHello's header.
+            std::string record = {
+                0x16, 0x03, 0x03, 0x40, 0x00, 0x02, 0x00, 0x3f, static_cast<char>(0xfc),
+                0x03, 0x03};
+            record.resize(0x4000 + 5, '\x5a');
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            bool gone = false;
+            for (const char byte : record) {
+                if (std::chrono::steady_clock::now() > end) break;
+                // Sending fails once the client has closed its end.
+                if (::send(connection, &byte, 1, 0) != 1) {
+                    gone = true;
+                    break;
+                }
+                ::Sleep(50);
+            }
+            client_closed_ = gone ? 1 : 0;
             break;
         }
     }

@@ -14,6 +14,8 @@ class LoopbackPeer {
         silent,      // never sends anything
         hang_up,     // reads what comes first, then closes the connection
         plain_http,  // reads what comes first, answers in plain HTTP and closes
+        dripping,    // sends the start of a handshake record that never ends, a byte every 50 ms,
+                     // until the client goes (at most a minute)
     };
 
     explicit LoopbackPeer(Behaviour behaviour);
