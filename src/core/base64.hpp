@@ -21,6 +21,6 @@ std::string encode(std::span<const std::uint8_t> bytes);
 //   "Invalid padding"                            a last group not completed to four with "="
 //   "Invalid last symbol {byte}, offset {pos}."  non-zero bits beyond the decoded bytes
 // {byte} is the character's byte value in decimal and {pos} its offset, counted from 0.
-std::expected<std::vector<std::uint8_t>, std::string> decode(std::string_view text);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> decode(std::string_view text);
 
 }  // namespace corvena::base64

@@ -11,6 +11,6 @@
 namespace corvena::os {
 
 // The digest of `bytes`, or the crypto library's text when it cannot compute one.
-std::expected<Sha256Digest, std::string> sha256(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<Sha256Digest, std::string> sha256(std::span<const std::uint8_t> bytes);
 
 }  // namespace corvena::os

@@ -66,8 +66,8 @@ using BackendFactory = std::function<std::expected<std::unique_ptr<Backend>, std
     const PackagedConfig& config, CommandHandler handler)>;
 
 // The factory of the backend linked into the program.
-std::expected<std::unique_ptr<Backend>, std::string> make_backend(const PackagedConfig& config,
-                                                                  CommandHandler handler);
+[[nodiscard]] std::expected<std::unique_ptr<Backend>, std::string> make_backend(
+    const PackagedConfig& config, CommandHandler handler);
 
 class BuiltApp {
   public:
@@ -96,8 +96,8 @@ class AppBuilder {
     AppBuilder& setup(SetupStep step);
 
     // Starts the toolkit and the web engine; the keeper reads its file here.
-    std::expected<BuiltApp, std::string> build(const PackagedConfig& config,
-                                               const BackendFactory& backend = make_backend);
+    [[nodiscard]] std::expected<BuiltApp, std::string> build(
+        const PackagedConfig& config, const BackendFactory& backend = make_backend);
 
   private:
     bool keeper_ = false;

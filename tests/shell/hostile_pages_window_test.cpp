@@ -95,6 +95,17 @@ TEST_F(HostilePagesTest, NoCallIsServedOnceTheWindowIsLeavingThePackagedPage) {
     EXPECT_EQ(app.close(), 0);
 }
 
+// Probes the school's https address from the start page, as the setup page does before trusting:
+// the probe's answer, whose der_b64 the trust call takes.
+Json probe_school(AppSession& app, FakeSchool& school) {
+    const auto probed = app.eval("return " +
+                                 invoke_js("window", "server_certificate",
+                                           "{address: " + Json(school.https()).dump() + "}") +
+                                 ";");
+    EXPECT_EQ(probed[0], "ok") << probed.dump();
+    return probed[1];
+}
+
 std::string settled_js(const std::string& name, const std::string& args) {
     return "(" + invoke_js("window", name, args) + ").then(a => (window.settled.push('" + name +
            "'), a))";
@@ -104,12 +115,9 @@ std::string settled_js(const std::string& name, const std::string& args) {
 TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     AppSession app(profile_);
     ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
-    const auto probed = app.eval("return " +
-                                 invoke_js("window", "server_certificate",
-                                           "{address: " + Json(school().https()).dump() + "}") +
-                                 ";");
-    ASSERT_EQ(probed[0], "ok") << probed.dump();
-    const std::string trust_args = "{derB64: " + probed[1]["der_b64"].dump() + "}";
+    const auto probed = probe_school(app, school());
+    ASSERT_TRUE(probed.is_object());
+    const std::string trust_args = "{derB64: " + probed["der_b64"].dump() + "}";
     app.eval("window.settled = []; window.answers = Promise.all([" +
              settled_js("trust_certificate", trust_args) + "," +
              settled_js("trust_certificate", trust_args) + "," + settled_js("product", "{}") +
@@ -118,7 +126,7 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     ASSERT_TRUE(app.wait_for([&] { return app.dialogs().size() == 1; }));
     const auto dialog = app.dialogs()[0];
     EXPECT_NE(dialog["secondary"].get<std::string>().find("127.0.0.1"), std::string::npos);
-    EXPECT_NE(dialog["secondary"].get<std::string>().find(probed[1]["sha256"].get<std::string>()),
+    EXPECT_NE(dialog["secondary"].get<std::string>().find(probed["sha256"].get<std::string>()),
               std::string::npos);
     // While the user decides, the window goes on and nothing behind the question is answered.
     EXPECT_EQ(app.eval("return window.settled;"), Json::array());
@@ -138,13 +146,10 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
 TEST_F(HostilePagesTest, AConfirmationEndsWithThePageThatAsked) {
     AppSession app(profile_);
     ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
-    const auto probed = app.eval("return " +
-                                 invoke_js("window", "server_certificate",
-                                           "{address: " + Json(school().https()).dump() + "}") +
-                                 ";");
-    ASSERT_EQ(probed[0], "ok") << probed.dump();
+    const auto probed = probe_school(app, school());
+    ASSERT_TRUE(probed.is_object());
     app.eval(
-        invoke_js("window", "trust_certificate", "{derB64: " + probed[1]["der_b64"].dump() + "}") +
+        invoke_js("window", "trust_certificate", "{derB64: " + probed["der_b64"].dump() + "}") +
         ";");
     ASSERT_TRUE(app.wait_for([&] { return app.dialogs().size() == 1; }));
 

@@ -8,9 +8,9 @@
 namespace corvena::os {
 
 // FOLDERID_LocalAppData: the web engine's data folder lives below it.
-std::expected<std::filesystem::path, std::string> local_app_data();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> local_app_data();
 
 // FOLDERID_RoamingAppData: the window-state file lives below it.
-std::expected<std::filesystem::path, std::string> roaming_app_data();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> roaming_app_data();
 
 }  // namespace corvena::os

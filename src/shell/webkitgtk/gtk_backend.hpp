@@ -16,7 +16,7 @@ namespace corvena::shell::webkitgtk {
 
 class GtkBackend final : public Backend {
   public:
-    static std::expected<std::unique_ptr<GtkBackend>, std::string> start(
+    [[nodiscard]] static std::expected<std::unique_ptr<GtkBackend>, std::string> start(
         const PackagedConfig& config, CommandHandler handler);
     ~GtkBackend() override;
 
@@ -24,7 +24,8 @@ class GtkBackend final : public Backend {
     PackagedOrigin packaged_origin() const override { return PACKAGED_ORIGIN; }
     void use_window_state_keeper(WindowStateKeeper* keeper) override { keeper_ = keeper; }
     void run(const std::function<void()>& on_start) override;
-    std::expected<void, std::string> create_window(const WindowConfig& config) override;
+    [[nodiscard]] std::expected<void, std::string> create_window(
+        const WindowConfig& config) override;
 
     WebKitWebContext* context() const { return context_; }
     const ShellWindow* find_window(std::string_view label) const;

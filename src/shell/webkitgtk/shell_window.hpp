@@ -27,7 +27,7 @@ class ShellWindow {
 
     // Creates and shows the window; `keeper` may be null. `on_closed` runs when the window has
     // gone, after its state was recorded.
-    static std::expected<std::unique_ptr<ShellWindow>, std::string> create(
+    [[nodiscard]] static std::expected<std::unique_ptr<ShellWindow>, std::string> create(
         WebKitWebContext* context, const WindowConfig& config, std::string_view bridge_script,
         WindowStateKeeper* keeper, ClosedCallback on_closed);
 

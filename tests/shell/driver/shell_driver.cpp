@@ -113,12 +113,36 @@ json window_state() {
               {"xid", surface && GDK_IS_X11_WINDOW(surface) ? GDK_WINDOW_XID(surface) : 0}}}};
 }
 
+// A script that the engine drops (say, while it moves the page to another process) would
+// never be answered: after this long it is cancelled and answered as failed.
+constexpr guint kScriptLimitSeconds = 30;
+
+struct PendingScript {
+    GCancellable* cancellable = g_cancellable_new();
+    guint limit = 0;
+    ~PendingScript() {
+        if (limit) g_source_remove(limit);
+        g_object_unref(cancellable);
+    }
+};
+
 void evaluate(const std::string& body) {
     WebKitWebView* view = main_web_view();
     if (!view) return send({{"ok", false}, {"error", "no main window"}});
+    auto* pending = new PendingScript;
+    pending->limit = g_timeout_add_seconds(
+        kScriptLimitSeconds,
+        [](gpointer data) -> gboolean {
+            auto* script = static_cast<PendingScript*>(data);
+            script->limit = 0;
+            g_cancellable_cancel(script->cancellable);
+            return G_SOURCE_REMOVE;
+        },
+        pending);
     webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, pending->cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            delete static_cast<PendingScript*>(data);
             GError* error = nullptr;
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, &error);
@@ -132,7 +156,7 @@ void evaluate(const std::string& body) {
             g_free(text);
             g_object_unref(value);
         },
-        nullptr);
+        pending);
 }
 
 std::vector<GtkMessageDialog*> visible_message_dialogs() {
