@@ -114,16 +114,26 @@ TEST_F(OutageWindowTest, ShowsItsOwnPageWhenTheSchoolServerIsDown) {
     EXPECT_EQ(app.close(), 0);
 }
 
+// Opens the school's home page, takes the server down and goes on to its portal by `navigate`
+// (script), until our page shows there. Gives the history length that the failed page makes.
+int fail_on_the_way_to(AppSession& app, FakeSchool& school, const std::string& navigate) {
+    const std::string portal = school.http() + "/portal/";
+    app.open(school.http() + "/");
+    const int entries = app.eval("return history.length;").get<int>() + 1;
+    set_mode(school, "down");
+    app.eval(navigate);
+    EXPECT_TRUE(wait_for_load(app, portal));
+    EXPECT_TRUE(app.wait_until(kErrorPageShown + " && document.readyState === 'complete'"));
+    return entries;
+}
+
 TEST_F(OutageWindowTest, RetriesTheFailedAddressUntilTheSchoolIsBack) {
     AppSession app(profile_);
     const std::string home = school().http() + "/";
     const std::string portal = school().http() + "/portal/";
-    app.open(home);
-    const int entries = app.eval("return history.length;").get<int>() + 1;
-    set_mode(school(), "down");
-    app.eval("location.href = " + Json(portal).dump() + ";");
-    ASSERT_TRUE(wait_for_load(app, portal));
-    ASSERT_TRUE(app.wait_until(kErrorPageShown + " && document.readyState === 'complete'"));
+    int entries = 0;
+    ASSERT_NO_FATAL_FAILURE(entries = fail_on_the_way_to(
+                                app, school(), "location.href = " + Json(portal).dump() + ";"));
     EXPECT_EQ(app.eval("return location.href;"), portal);
     EXPECT_EQ(app.eval("return history.length;"), entries);
 
@@ -158,12 +168,9 @@ TEST_F(OutageWindowTest, BackAndForwardLeaveTheFailedPageAsTheyWouldAnyOther) {
     AppSession app(profile_);
     const std::string home = school().http() + "/";
     const std::string portal = school().http() + "/portal/";
-    app.open(home);
-    const int entries = app.eval("return history.length;").get<int>() + 1;
-    set_mode(school(), "down");
-    app.eval("document.getElementById('to-portal').click();");
-    ASSERT_TRUE(wait_for_load(app, portal));
-    ASSERT_TRUE(app.wait_until(kErrorPageShown + " && document.readyState === 'complete'"));
+    int entries = 0;
+    ASSERT_NO_FATAL_FAILURE(entries = fail_on_the_way_to(
+                                app, school(), "document.getElementById('to-portal').click();"));
 
     set_mode(school(), "normal");
     app.eval(
