@@ -9,6 +9,7 @@
 #include "core/url/percent_encode.hpp"
 #include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
+#include "shell/webkitgtk/packaged_scheme.hpp"
 
 namespace corvena::shell::webkitgtk {
 namespace {
@@ -97,7 +98,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     const std::string command = command_name(request);
     // Refused before any of the body is read.
-    if (auto refusal = route.refusal(route.caller(view, origin), command)) {
+    if (auto refusal = bridge_refusal(route.caller(view, origin), command, PACKAGED_ORIGIN)) {
         return fail(request, origin, *refusal);
     }
     auto body = read_body(request, MAX_BRIDGE_BODY);

@@ -16,8 +16,6 @@ struct BridgeRoute {
     // The calling document's origin is the engine's; the rest of the caller comes from the web
     // view as it stands now: its top-level document and the label of the window that shows it.
     std::function<BridgeCaller(WebKitWebView* view, std::optional<std::string> origin)> caller;
-    std::function<std::optional<std::string>(const BridgeCaller& caller, std::string_view command)>
-        refusal;
     BridgeQueue* queue = nullptr;
 };
 

@@ -78,9 +78,6 @@ GtkBackend::GtkBackend(const PackagedConfig& config, CommandHandler handler, os:
     route_.caller = [this](WebKitWebView* view, std::optional<std::string> origin) {
         return caller_of(view, std::move(origin));
     };
-    route_.refusal = [](const BridgeCaller& caller, std::string_view command) {
-        return bridge_refusal(caller, command, PACKAGED_ORIGIN);
-    };
     route_.queue = &queue_;
 }
 
