@@ -66,7 +66,9 @@ scripts/with-display.sh bash -c '
 set -euo pipefail
 fail() { echo "package-smoke: $*" >&2; exit 1; }
 home=$(mktemp -d)
-trap "rm -rf \"$home\"" EXIT
+# The engine helper processes may still write their caches for a moment after the app ends.
+clean_home() { for _ in 1 2 3 4 5; do rm -rf "$home" 2>/dev/null && return 0; sleep 1; done; return 0; }
+trap clean_home EXIT
 export XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
 "$CORVENA_SMOKE_APP" >"$home/app.log" 2>&1 &
 app=$!
