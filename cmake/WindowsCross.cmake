@@ -1,7 +1,7 @@
 # Cross build for 64-bit Windows on Linux (toolchain cmake/mingw-w64-x86_64.cmake): libraries
 # built for the target in a private prefix, programs and tests run under Wine.
 
-# No window backend for Windows yet: the desktop shell is Linux-only.
+# CORVENA_SHELL is the GTK and WebKitGTK shell; the Windows one is CORVENA_WEBVIEW2.
 set(CORVENA_SHELL OFF)
 
 set(CORVENA_CROSS_DEPS ${CMAKE_BINARY_DIR}/cross-deps)

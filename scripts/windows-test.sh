@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows version with mingw-w64 (preset "windows", in build/windows) and runs its
-# tests under Wine, in a Wine prefix of that build folder. Installs nothing: the packages come from
-# scripts/debian-packages.d/windows.txt, which scripts/setup.sh installs.
+# tests under Wine, in Wine prefixes of that build folder; the window backend's tests use an X
+# display (a private Xvfb when there is none). Installs nothing: the packages come from
+# scripts/debian-packages.d/windows.txt, which scripts/setup.sh installs. The WebView2 SDK comes
+# through `dotnet` (or -DWEBVIEW2_SDK_DIR); without it, the window backend and its tests are left
+# out and one line says so.
 # JOBS (default: the number of processors) sets the parallel build and test jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,8 +21,13 @@ done
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$jobs"
+if [ ! -f build/windows/src/main/windows/WebView2Loader.dll ]; then
+    echo "Skipped: the WebView2 window backend and its tests (no WebView2 SDK: install the .NET SDK" \
+         "or configure with -DWEBVIEW2_SDK_DIR=<unpacked Microsoft.Web.WebView2 package>)"
+fi
 
-# The tests keep the prefix's Wine server up between them; it goes when they are done.
-export WINEPREFIX="$root/build/windows/wine-prefix"
-trap 'wineserver --kill 2>/dev/null || true' EXIT
-ctest --preset windows -j"$jobs"
+# The tests keep each prefix's Wine server up between them; they go when the tests are done.
+trap 'for prefix in wine-prefix wine-prefix-display; do
+          WINEPREFIX="$root/build/windows/$prefix" wineserver --kill 2>/dev/null || true
+      done' EXIT
+scripts/with-display.sh ctest --preset windows -j"$jobs"

@@ -47,8 +47,13 @@ add_library(corvena_app STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/initialization_script.cpp
     ${embedded_sources})
 target_include_directories(corvena_app PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(corvena_app PUBLIC corvena_shell_webkitgtk corvena_commands corvena_product
-                                  PRIVATE corvena_warnings)
+target_link_libraries(corvena_app PUBLIC corvena_commands corvena_product PRIVATE corvena_warnings)
+if(WIN32)
+    target_link_libraries(corvena_app PUBLIC corvena_shell_webview2)
+    # The executable, with its Windows resources, is built in windows/.
+    return()
+endif()
+target_link_libraries(corvena_app PUBLIC corvena_shell_webkitgtk)
 
 add_executable(corvena ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(corvena PRIVATE corvena_app corvena_warnings)

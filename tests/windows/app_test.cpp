@@ -1,5 +1,5 @@
-// The Windows executable: its resources as Windows reads them, and its start-up, which fails
-// honestly until the window backend exists.
+// The Windows executable: its resources as Windows reads them. Its start-up is tested with the
+// window backend (tests/shell/webview2).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -111,41 +111,6 @@ TEST_F(AppResources, ManifestDependsOnCommonControlsSix) {
               std::string::npos)
         << manifest;
     EXPECT_EQ(manifest.find("<dependency>"), manifest.rfind("<dependency>"));
-}
-
-TEST(AppStart, FailsAsASetupStepDoesWithOneLineOnStandardError) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inherit, 0));
-    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = write_end;
-    startup.hStdOutput = write_end;
-    PROCESS_INFORMATION process{};
-    std::wstring command_line = L"\"" + kApp + L"\"";
-    ASSERT_TRUE(::CreateProcessW(kApp.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                                 nullptr, nullptr, &startup, &process));
-    ::CloseHandle(write_end);
-    std::string output;
-    char buffer[512];
-    DWORD got = 0;
-    while (::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        output.append(buffer, got);
-    }
-    ::CloseHandle(read_end);
-    ASSERT_EQ(::WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-    DWORD exit_code = 0;
-    ::GetExitCodeProcess(process.hProcess, &exit_code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-
-    EXPECT_NE(exit_code, 0u);
-    EXPECT_TRUE(output.starts_with("Failed to setup app: ")) << output;
-    EXPECT_GT(output.size(), std::string_view("Failed to setup app: ").size() + 10) << output;
-    EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
 }
 
 }  // namespace

@@ -1,0 +1,290 @@
+#include "shell/webview2/shell_window.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "os/error_text.hpp"
+#include "os/win32/wide_text.hpp"
+#include "shell/window_placement.hpp"
+#include "shell/window_state_keeper.hpp"
+
+namespace corvena::shell::webview2 {
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"CorvenaShellWindow";
+constexpr int kApplicationIcon = 32512;
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kDecorations =
+    WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+int scaled(int logical, UINT dpi) {
+    return ::MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+int unscaled(int physical, UINT dpi) {
+    return ::MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
+}
+
+std::expected<void, std::string> register_window_class() {
+    static bool registered = false;
+    if (registered) return {};
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = &ShellWindow::procedure;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(kApplicationIcon));
+    window_class.hIconSm = window_class.hIcon;
+    window_class.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = kWindowClass;
+    if (!::RegisterClassExW(&window_class)) {
+        return std::unexpected("cannot register the window class: " + os::last_error_text());
+    }
+    registered = true;
+    return {};
+}
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(monitor, &info)) return TRUE;
+    const Rectangle area{info.rcMonitor.left, info.rcMonitor.top,
+                         info.rcMonitor.right - info.rcMonitor.left,
+                         info.rcMonitor.bottom - info.rcMonitor.top};
+    auto& list = *reinterpret_cast<std::vector<Rectangle>*>(areas);
+    // The primary monitor first: it wins among equally near ones.
+    if (info.dwFlags & MONITORINFOF_PRIMARY) {
+        list.insert(list.begin(), area);
+    } else {
+        list.push_back(area);
+    }
+    return TRUE;
+}
+
+std::vector<Rectangle> monitor_areas() {
+    std::vector<Rectangle> areas;
+    ::EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(const WindowConfig& config, WindowStateKeeper* keeper,
+                         ClosedCallback on_closed)
+    : label_(config.label),
+      title_(os::to_wide(config.title)),
+      min_inner_size_(config.min_inner_size),
+      keeper_(keeper),
+      on_closed_(std::move(on_closed)),
+      normal_size_{config.inner_size.width, config.inner_size.height} {}
+
+ShellWindow::~ShellWindow() {
+    web_view_.reset();
+    if (window_) {
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(std::exchange(window_, nullptr));
+    }
+}
+
+std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
+    const WindowConfig& config, WindowStateKeeper* keeper, ClosedCallback on_closed) {
+    if (auto registered = register_window_class(); !registered) {
+        return std::unexpected(registered.error());
+    }
+    std::unique_ptr<ShellWindow> self(new ShellWindow(config, keeper, std::move(on_closed)));
+    // Created hidden at a place of the system's choosing, then sized for its own DPI.
+    HWND window = ::CreateWindowExW(0, kWindowClass, self->title_.c_str(), kStyle, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+    if (!window) return std::unexpected("cannot create a window: " + os::last_error_text());
+    self->window_ = window;
+    self->windowed_style_ = ::GetWindowLongPtrW(window, GWL_STYLE);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
+
+    const SIZE outer = self->outer_size(config.inner_size);
+    ::SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::optional<WindowState> saved;
+    if (keeper) saved = keeper->saved(config.label);
+    if (saved) self->restore(*saved);
+    self->remember_normal_geometry();
+    ::ShowWindow(window, saved && saved->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    if (saved && saved->fullscreen) self->set_fullscreen(true);
+    ::UpdateWindow(window);
+    return self;
+}
+
+void ShellWindow::attach(std::unique_ptr<WebView> web_view) {
+    web_view_ = std::move(web_view);
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    web_view_->resize(client);
+    if (::GetForegroundWindow() == window_) web_view_->focus();
+}
+
+SIZE ShellWindow::outer_size(const LogicalSize& inner) const {
+    const UINT dpi = ::GetDpiForWindow(window_);
+    RECT frame{0, 0, scaled(inner.width, dpi), scaled(inner.height, dpi)};
+    ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)),
+                               FALSE, 0, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void ShellWindow::remember_normal_geometry() {
+    if (fullscreen_ || ::IsZoomed(window_) || ::IsIconic(window_)) return;
+    RECT frame{}, client{};
+    if (!::GetWindowRect(window_, &frame) || !::GetClientRect(window_, &client)) return;
+    const UINT dpi = ::GetDpiForWindow(window_);
+    normal_position_ = WindowPosition{frame.left, frame.top};
+    normal_size_ = {unscaled(client.right - client.left, dpi),
+                    unscaled(client.bottom - client.top, dpi)};
+}
+
+void ShellWindow::restore(const WindowState& saved) {
+    if (!saved.decorated) {
+        decorated_ = false;
+        windowed_style_ &= ~static_cast<LONG_PTR>(kDecorations);
+        windowed_style_ |= WS_POPUP;
+        ::SetWindowLongPtrW(window_, GWL_STYLE, windowed_style_);
+    }
+    LogicalSize inner{normal_size_.width, normal_size_.height};
+    if (saved.size) {
+        inner = {std::max(saved.size->width, min_inner_size_.width),
+                 std::max(saved.size->height, min_inner_size_.height)};
+    }
+    const SIZE outer = outer_size(inner);
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+    int x = 0, y = 0;
+    if (saved.position) {
+        const auto placed =
+            place_on_monitors(*saved.position, {outer.cx, outer.cy}, monitor_areas());
+        x = placed.x;
+        y = placed.y;
+    } else {
+        flags |= SWP_NOMOVE;
+    }
+    ::SetWindowPos(window_, nullptr, x, y, outer.cx, outer.cy, flags);
+    // A saved hidden state is kept in the file, but the window is shown all the same: a window
+    // that never appears could not be closed, and the program would never end.
+}
+
+void ShellWindow::set_fullscreen(bool fullscreen) {
+    if (fullscreen == fullscreen_) return;
+    if (fullscreen) {
+        remember_normal_geometry();
+        fullscreen_ = true;
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info);
+        ::SetWindowLongPtrW(
+            window_, GWL_STYLE,
+            (windowed_style_ & ~static_cast<LONG_PTR>(kDecorations)) | WS_POPUP | WS_VISIBLE);
+        const RECT& area = info.rcMonitor;
+        ::SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+                       area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    } else {
+        fullscreen_ = false;
+        ::SetWindowLongPtrW(window_, GWL_STYLE, windowed_style_ | WS_VISIBLE);
+        const SIZE outer = outer_size({normal_size_.width, normal_size_.height});
+        const auto position = normal_position_.value_or(WindowPosition{});
+        ::SetWindowPos(window_, nullptr, position.x, position.y, outer.cx, outer.cy,
+                       SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    }
+}
+
+WindowState ShellWindow::current_state() const {
+    return {
+        .size = normal_size_,
+        .position = normal_position_,
+        .maximized = ::IsZoomed(window_) != FALSE,
+        .visible = ::IsWindowVisible(window_) != FALSE,
+        .decorated = decorated_,
+        .fullscreen = fullscreen_,
+    };
+}
+
+std::optional<WindowMetrics> ShellWindow::metrics() const {
+    RECT client{}, frame{};
+    if (!window_ || !::GetClientRect(window_, &client) || !::GetWindowRect(window_, &frame)) {
+        return std::nullopt;
+    }
+    POINT origin{0, 0};
+    ::ClientToScreen(window_, &origin);
+    WindowMetrics metrics;
+    metrics.scale_factor =
+        static_cast<double>(::GetDpiForWindow(window_)) / USER_DEFAULT_SCREEN_DPI;
+    metrics.inner_x = origin.x;
+    metrics.inner_y = origin.y;
+    metrics.inner_width = client.right - client.left;
+    metrics.inner_height = client.bottom - client.top;
+    metrics.outer_x = frame.left;
+    metrics.outer_y = frame.top;
+    metrics.outer_width = frame.right - frame.left;
+    metrics.outer_height = frame.bottom - frame.top;
+    return metrics;
+}
+
+LRESULT CALLBACK ShellWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<ShellWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcW(window, message, wparam, lparam);
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_GETMINMAXINFO: {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            const SIZE minimum = outer_size(min_inner_size_);
+            limits->ptMinTrackSize = {minimum.cx, minimum.cy};
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            // The system's suggestion keeps the logical size on the new monitor.
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_SIZE:
+            if (web_view_ && wparam != SIZE_MINIMIZED) {
+                RECT client{};
+                ::GetClientRect(window_, &client);
+                web_view_->resize(client);
+            }
+            if (wparam == SIZE_RESTORED) remember_normal_geometry();
+            return 0;
+        case WM_MOVE:
+            remember_normal_geometry();
+            if (web_view_) web_view_->parent_moved();
+            return 0;
+        case WM_SETFOCUS:
+            if (web_view_) web_view_->focus();
+            return 0;
+        case WM_SETTEXT:
+            // The title is the product's, whatever sets another.
+            if (lparam && title_ != reinterpret_cast<const wchar_t*>(lparam)) return FALSE;
+            break;
+        case WM_CLOSE:
+            if (keeper_ && !recorded_) {
+                keeper_->record(label_, current_state());
+                recorded_ = true;
+            }
+            ::DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY: {
+            web_view_.reset();
+            ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            window_ = nullptr;
+            if (on_closed_) on_closed_(*this);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcW(window_, message, wparam, lparam);
+}
+
+}  // namespace corvena::shell::webview2
