@@ -12,7 +12,7 @@ cd "$root"
 build=${CORVENA_BENCH_BUILD:-build/release}
 
 if [ "$build" = build/release ]; then
-    scripts/setup.sh release >/dev/null
+    scripts/setup.sh test release >/dev/null
 else
     [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build" --target corvena command >/dev/null

@@ -15,7 +15,7 @@ sudo=$([ "$(id -u)" -ne 0 ] && echo sudo || true)
 fail() { echo "package-smoke: $*" >&2; exit 1; }
 
 if [ "$build" = build/release ]; then
-    scripts/setup.sh release >/dev/null
+    scripts/setup.sh test release >/dev/null
 else
     [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build" >/dev/null

@@ -12,7 +12,7 @@ started=$SECONDS
 step() { printf '\n== %s (%ds)\n' "$1" $((SECONDS - started)); }
 
 step "build and test (ci preset)"
-scripts/setup.sh ci
+scripts/setup.sh test ci
 scripts/with-display.sh ctest --preset ci -j"$jobs"
 
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then

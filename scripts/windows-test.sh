@@ -2,7 +2,7 @@
 # Cross-builds the Windows version with mingw-w64 (preset "windows", in build/windows) and runs its
 # tests under Wine, in Wine prefixes of that build folder; the window backend's tests use an X
 # display (a private Xvfb when there is none). Installs nothing: the packages come from
-# scripts/debian-packages.d/windows.txt, which scripts/setup.sh installs. The WebView2 SDK comes
+# scripts/debian-packages/windows.txt, which `scripts/setup.sh test` installs. The WebView2 SDK comes
 # through `dotnet` (or -DWEBVIEW2_SDK_DIR); without it, the window backend and its tests are left
 # out and one line says so.
 # JOBS (default: the number of processors) sets the parallel build and test jobs.
@@ -14,7 +14,7 @@ jobs=${JOBS:-$(nproc)}
 for program in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wrestool \
     icotool convert openssl; do
     command -v "$program" >/dev/null || {
-        echo "$program is missing: run scripts/setup.sh first" >&2
+        echo "$program is missing: run scripts/setup.sh test first" >&2
         exit 1
     }
 done

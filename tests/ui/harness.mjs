@@ -75,7 +75,7 @@ export function privateFontConfig() {
     const source = '/usr/share/fonts/truetype/dejavu';
     mkdirSync(fonts);
     for (const face of ['DejaVuSans.ttf', 'DejaVuSans-Bold.ttf', 'DejaVuSansMono.ttf', 'DejaVuSansMono-Bold.ttf']) {
-        if (!existsSync(join(source, face))) throw new Error(`missing ${source}/${face}: run scripts/setup.sh`);
+        if (!existsSync(join(source, face))) throw new Error(`missing ${source}/${face}: run scripts/setup.sh test`);
         symlinkSync(join(source, face), join(fonts, face));
     }
     writeFileSync(join(dir, 'fonts.conf'), `<?xml version="1.0"?>
