@@ -20,6 +20,8 @@
     lan_example: "",
     color: "#1e2a78"
   };
+  // The addresses that the computer's administrator set for every user, if any.
+  var managed = null;
   var pendingCert = null;
 
   function el(id) {
@@ -77,11 +79,18 @@
     });
   }
 
-  // The stored record, with the sibling product's built-in internet address while nothing is saved.
+  // The stored record; while it has no address, the administrator's addresses, and the sibling
+  // product's built-in internet address where those leave it empty.
   function addresses() {
     var record = load();
-    if (product.key === "belmora" && !record.internet && !record.lan) {
-      record.internet = product.internet_default;
+    if (!record.internet && !record.lan) {
+      if (managed) {
+        record.lan = clean(managed.lan);
+        record.internet = clean(managed.internet);
+      }
+      if (product.key === "belmora" && !record.internet) {
+        record.internet = product.internet_default;
+      }
     }
     return record;
   }
@@ -265,13 +274,22 @@
     else connect();
   }
 
+  function readManaged() {
+    return invoke("managed_addresses").then(
+      function (value) {
+        if (value && typeof value === "object") managed = value;
+      },
+      function () {}
+    );
+  }
+
   if (invoke) {
     invoke("product").then(
       function (record) {
         product = record;
-        init();
+        readManaged().then(init);
       },
-      function () { init(); }
+      function () { readManaged().then(init); }
     );
   } else {
     init();

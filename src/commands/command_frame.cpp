@@ -80,6 +80,10 @@ constexpr Command kCommands[] = {
     {"product", "",
      [](std::string_view, const CommandReply& reply) { answer(reply, commands::product()); }},
     {"open_in_browser", "address", answer_now<commands::open_in_browser>},
+    {"managed_addresses", "",
+     [](std::string_view, const CommandReply& reply) {
+         answer(reply, commands::managed_addresses());
+     }},
     {"server_certificate", "address", answer_now<commands::server_certificate>},
     // Waits for the user's decision without holding the event loop.
     {"trust_certificate", "derB64",

@@ -85,6 +85,7 @@ describe('typed addresses are cleaned when saved', () => {
     test('Save with both fields empty keeps the stored record as it was', async () => {
         const before = JSON.stringify({ lan: 'https://old.example', internet: '', note: 'kept' });
         const page = await sp.open({ query: '?setup=1', stored: before });
+        await settled(page);
         assert.equal(await page.inputValue('#lan'), 'https://old.example');
         await page.fill('#lan', '');
         await page.click('button[type=submit]');
@@ -336,7 +337,7 @@ describe('product record', () => {
                 assert.equal(await page.getAttribute('#internet', 'placeholder'), null);
                 assert.equal(await text(page, 'setup-title'), 'School addresses');
             }
-            assert.deepEqual(sp.calls.map((c) => c.name), ['product']);
+            assert.deepEqual(sp.calls.map((c) => c.name), ['product', 'managed_addresses']);
         } finally {
             await bare.close();
         }
@@ -392,7 +393,8 @@ describe('setup screen', () => {
             assert.equal(await text(page, `${other}-result`), '');
             if (typed() && typed().includes(school.http.slice(7))) assert.equal(probes(school).length, 1);
         }
-        assert.ok(sp.calls.every((c) => c.name === 'product'), 'no certificate asked for');
+        assert.ok(sp.calls.every((c) => c.name === 'product' || c.name === 'managed_addresses'),
+            'no certificate asked for');
     });
 
     test('Save with only an internet address stores an empty school-network address', async () => {
@@ -433,7 +435,7 @@ describe('certificate trust flow', () => {
         if (name === 'trust_certificate') return trustReply(args);
         throw `Command ${name} not found`;
     };
-    const namesOf = (calls) => calls.map((c) => c.name).filter((n) => n !== 'product');
+    const namesOf = (calls) => calls.map((c) => c.name).filter((n) => n !== 'product' && n !== 'managed_addresses');
 
     before(async () => { tp = await StartPage.create(browser, { origin: web.origin }); });
     after(() => tp.close());
@@ -514,6 +516,52 @@ describe('certificate trust flow', () => {
             assert.equal(await isHidden(page, 'trust'), true);
         } finally {
             await alone.close();
+        }
+    });
+});
+
+describe("the administrator's addresses", () => {
+    // A bridge whose managed_addresses gives `managed` (undefined: the command fails).
+    const withManaged = (managed, product = CORVENA) => async (name) => {
+        if (name === 'product') return product;
+        if (name === 'managed_addresses' && managed !== undefined) return managed;
+        throw `Command ${name} not found`;
+    };
+
+    test('with nothing saved they are cleaned, shown on the setup screen and stored when one opens', async () => {
+        clearLogs();
+        const managed = { lan: `${school.http.toUpperCase()}/`, internet: `${other.http}/` };
+        let page = await sp.open({ query: '?setup=1', bridge: withManaged(managed) });
+        await settled(page);
+        assert.equal(await page.inputValue('#lan'), school.http);
+        assert.equal(await page.inputValue('#internet'), other.http);
+        assert.equal(await sp.storedText(), null, 'nothing stored by only showing them');
+
+        page = await sp.open({ bridge: withManaged(managed) });
+        await page.waitForURL(`${school.http}/`);
+        assert.deepEqual(await sp.stored(), { lan: school.http, internet: other.http, last: school.http });
+    });
+
+    test("a user's own saved addresses win; null, a failing command or empty values change nothing", async () => {
+        const cases = [
+            { name: 'saved and managed', managed: { lan: `${broken.http}`, internet: '' },
+                stored: { lan: '', internet: other.http }, opens: `${other.http}/` },
+            { name: 'saved only', managed: null, stored: { lan: school.http }, opens: `${school.http}/` },
+            { name: 'command fails', managed: undefined, stored: { internet: other.http }, opens: `${other.http}/` },
+            { name: 'managed internet only', managed: { lan: '', internet: other.http }, stored: undefined,
+                opens: `${other.http}/` },
+        ];
+        for (const c of cases) {
+            clearLogs();
+            const page = await sp.open({ stored: c.stored, bridge: withManaged(c.managed) });
+            await page.waitForURL(c.opens);
+            assert.deepEqual(probes(broken), [], c.name);
+        }
+        for (const managed of [null, undefined, { lan: '', internet: '' }, 'text']) {
+            const page = await sp.open({ bridge: withManaged(managed) });
+            await settled(page);
+            await page.waitForFunction(() => !document.getElementById('setup').hidden);
+            assert.equal(await page.inputValue('#lan'), '', JSON.stringify(managed));
         }
     });
 });

@@ -32,6 +32,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -40,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command_frame.hpp"
+#include "commands/commands.hpp"
 #include "main/app.hpp"
 #include "shell/webkitgtk/downloads.hpp"
 #include "shell/webkitgtk/native_access.hpp"
@@ -340,6 +342,10 @@ gboolean announce_when_ready(gpointer) {
 }  // namespace
 
 int main() {
+    // The administrator's addresses from a file of the test's, in place of /etc/<key>.
+    if (const char* file = std::getenv("CORVENA_TEST_MANAGED_ADDRESSES")) {
+        corvena::commands::use_managed_address_source({.file = file, .policy_key = ""});
+    }
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input,
                    nullptr);

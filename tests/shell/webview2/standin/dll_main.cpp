@@ -12,7 +12,7 @@ HINSTANCE this_module = nullptr;
 
 }  // namespace
 
-HINSTANCE module() {
+HINSTANCE this_dll() {
     return this_module;
 }
 

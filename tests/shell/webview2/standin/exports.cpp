@@ -88,7 +88,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     const bool owner = GetCurrentThreadId() == owner_thread();
     check_thread("CreateCoreWebView2EnvironmentWithOptions");
     // The tasks run from a window of the owner thread.
-    if (owner) start_dispatcher(module());
+    if (owner) start_dispatcher(this_dll());
 
     using Options = ICoreWebView2EnvironmentOptions;
     BOOL single_sign_on = FALSE;

@@ -47,7 +47,7 @@ bool glob_matches(std::wstring_view pattern, std::wstring_view text) {
             ++i;
         } else if (star < tokens.size()) {
             t = star + 1;
-            i = star_text + 1;
+            i = ++star_text;
         } else {
             return false;
         }

@@ -5,6 +5,6 @@
 namespace corvena::standin {
 
 // This DLL, as DllMain was given it.
-[[nodiscard]] HINSTANCE module();
+[[nodiscard]] HINSTANCE this_dll();
 
 }  // namespace corvena::standin
