@@ -21,6 +21,8 @@ std::string_view bridge_script() {
   var Bytes = Uint8Array;
   var from = Array.from;
   var Text = String;
+  var encode = encodeURIComponent;
+  var contains = Function.prototype.call.bind(String.prototype.indexOf);
   var PromiseOf = Promise;
   var reject = Promise.reject.bind(Promise);
   var hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
@@ -39,9 +41,17 @@ std::string_view bridge_script() {
   });
   // Never throws: a call that cannot be sent rejects with a text.
   function invoke(name, args) {
-    var message;
+    var message, command;
+    // Names as the other engine's bridge takes them: well-formed text without NUL.
     try {
-      message = { __desk: nextId, cmd: Text(name) };
+      command = Text(name);
+      encode(command);
+    } catch (e) {
+      return reject('Invalid command name');
+    }
+    if (contains(command, '\0') !== -1) return reject('Invalid command name');
+    try {
+      message = { __desk: nextId, cmd: command };
       if (args instanceof Buffer) {
         message.bytes = from(new Bytes(args));
       } else if (isView(args)) {

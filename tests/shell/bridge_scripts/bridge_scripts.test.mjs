@@ -323,6 +323,21 @@ const CASES = [
         },
     },
     {
+        name: 'names with NUL or that are not well-formed text reject with a text and send nothing',
+        answers: { x: { ok: true, value: 'sent' } },
+        async run(page) {
+            const result = await page.evaluate(async () => {
+                const { invoke } = window.__DESK_BRIDGE.core;
+                const names = ['a\u0000b', '\u0000', 'x\uD800', '\uDFFFx'];
+                return {
+                    outcomes: await Promise.all(names.map((name) => window.__test.outcome(invoke(name)))),
+                    calls: await window.__test.calls(),
+                };
+            });
+            assert.deepEqual(result, { outcomes: Array(4).fill({ error: 'Invalid command name' }), calls: [] });
+        },
+    },
+    {
         name: 'answers for no pending call and messages that are no answer are ignored',
         only: 'webview2',
         answers: { product: { ok: true, value: PRODUCT }, later: { ok: true, value: 'later' } },
