@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "main/app_identity.hpp"
 #include "support/windows_test_support.hpp"
 
 namespace corvena::testing {
@@ -84,7 +85,12 @@ fs::path roaming_app_data() {
     return known_folder(FOLDERID_RoamingAppData);
 }
 
+fs::path window_state_file() {
+    return roaming_app_data() / std::string(APP_IDENTIFIER) / ".window-state.json";
+}
+
 AppRun run_app(const AppRunOptions& options) {
+    if (!options.keep_window_state) fs::remove(window_state_file());
     ScratchFolder scratch(L"app-run");
     const fs::path log = scratch.path() / "engine.log";
     const fs::path scenario = scratch.path() / "scenario.txt";

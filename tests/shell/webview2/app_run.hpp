@@ -39,7 +39,12 @@ struct AppRunOptions {
     std::map<std::wstring, std::wstring> environment = {};  // more variables for the app
     // Called about every 50 ms while the app runs, with its process id; true stops calling.
     std::function<bool(DWORD process_id)> while_running = {};
+    // Otherwise the run starts without a saved window state.
+    bool keep_window_state = false;
 };
+
+// The window-state file of the app, as it would be for this user.
+std::filesystem::path window_state_file();
 
 // Starts the app and waits for it to end (at most two minutes, then it is ended and the run
 // fails the test).

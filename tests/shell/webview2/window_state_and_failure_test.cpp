@@ -18,7 +18,7 @@ class WebView2WindowState : public ::testing::Test {
   protected:
     void SetUp() override { fs::remove(state_file_); }
     void TearDown() override { fs::remove(state_file_); }
-    const fs::path state_file_ = roaming_app_data() / APP_IDENTIFIER / ".window-state.json";
+    const fs::path state_file_ = window_state_file();
 };
 
 TEST_F(WebView2WindowState, RestoresSizePositionAndMaximisedAtTheNextStart) {
@@ -27,13 +27,13 @@ TEST_F(WebView2WindowState, RestoresSizePositionAndMaximisedAtTheNextStart) {
     ASSERT_TRUE(fs::exists(state_file_));
     const auto before = moved.events("window").at(0);
 
-    const AppRun again = run_app({.steps = {"window", "maximize"}});
+    const AppRun again = run_app({.steps = {"window", "maximize"}, .keep_window_state = true});
     const auto after = again.events("window").at(0);
     EXPECT_EQ(after["client"], before["client"]);
     EXPECT_EQ(after["frame"], before["frame"]);
     EXPECT_EQ(after["zoomed"], false);
 
-    const AppRun maximised = run_app({.steps = {"window"}});
+    const AppRun maximised = run_app({.steps = {"window"}, .keep_window_state = true});
     EXPECT_EQ(maximised.events("window").at(0)["zoomed"], true);
 }
 
@@ -42,7 +42,7 @@ TEST_F(WebView2WindowState, BringsAWindowSavedOffScreenBackOntoAMonitor) {
     write_file(state_file_,
                R"({"main":{"width":800,"height":600,"x":-30000,"y":-30000,"maximized":false,)"
                R"("visible":true,"decorated":true,"fullscreen":false}})");
-    const AppRun run = run_app({.steps = {"window"}});
+    const AppRun run = run_app({.steps = {"window"}, .keep_window_state = true});
     const auto window = run.events("window").at(0);
     EXPECT_EQ(window["client"], nlohmann::json::array({800, 600}));
     const auto frame = window["frame"];
