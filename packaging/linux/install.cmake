@@ -24,3 +24,7 @@ endforeach()
 install(FILES ${icon_folder}/128x128@2x.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128@2/apps
         RENAME ${APP_IDENTIFIER}.png)
+
+# How an administrator sets the addresses for every user: /etc/<key>/addresses.json, as this example.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/addresses.json.example
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
