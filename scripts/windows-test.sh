@@ -12,7 +12,7 @@ cd "$root"
 jobs=${JOBS:-$(nproc)}
 
 for program in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wrestool \
-    icotool convert openssl; do
+    icotool convert openssl wixl msibuild msiinfo msiextract; do
     command -v "$program" >/dev/null || {
         echo "$program is missing: run scripts/setup.sh test first" >&2
         exit 1
