@@ -23,6 +23,12 @@ fi
 mount -t proc proc "$target/proc"
 mount --bind /dev "$target/dev"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
+# A network that inspects TLS with its own authority: npm inside needs the host's bundle too.
+extra_ca=""
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+    cp "$NODE_EXTRA_CA_CERTS" "$target/root/host-ca.crt"
+    extra_ca="NODE_EXTRA_CA_CERTS=/root/host-ca.crt"
+fi
 rm -rf "$target/src"
 git -C "$root" archive --format=tar --prefix=src/ HEAD | tar -x -C "$target"
 # Keep what apt fetches, so that its size can be read afterwards.
@@ -36,7 +42,7 @@ step() {
     before=$(archives)
     local started=$SECONDS
     chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 bash -c "cd /src && $*" >"$target/$name.log" 2>&1
+        LANG=C.UTF-8 $extra_ca bash -c "cd /src && $*" >"$target/$name.log" 2>&1
     printf '%s: %d MB of Debian packages fetched, %d s (log: %s)\n' "$name" \
         $(($(archives) - before)) $((SECONDS - started)) "$target/$name.log"
 }
