@@ -2,8 +2,8 @@
 # Runs a Windows console program under Wine, in a private prefix that is created on first use.
 # Usage: wine-run.sh [--display] PREFIX [PROGRAM ARGS...]   (without a program: only make the
 # prefix ready). With --display, windowed programs use the X display in DISPLAY (a prefix of
-# their own: Wine's desktop process keeps the display it started with); without a display they
-# cannot run and the call fails at once.
+# their own: Wine's desktop process keeps the display it started with); without a display only
+# programs that open no window can run there (listing a test program's cases, say).
 #
 # The prefix's server stays up for a minute after its last program, so that Wine starts once per
 # test run rather than once per test. The program's output is passed on after it ends, with the
@@ -23,9 +23,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine in a test
 unset WAYLAND_DISPLAY
 if [ $display = 0 ]; then
     unset DISPLAY  # console programs only: no window may appear
-elif [ -z "${DISPLAY:-}" ]; then
-    echo "wine-run.sh: no X display for windowed programs (run under scripts/with-display.sh)" >&2
-    exit 1
 fi
 
 mkdir -p "$(dirname "$prefix")"

@@ -4,8 +4,10 @@
 # its icon, the policy values, one product. Then upgrades it to the newer package, which keeps the
 # address it is not given and writes the one it is; refuses the older package over the newer; and
 # uninstalls, which takes everything it put there and leaves the user's data.
+# The installed executable is started once with the stand-in engine in place of the loader, under
+# Wine's null display driver, and must open its start page and end cleanly.
 # Usage: msi_install_test.sh perUser|perMachine PACKAGE NEWER_PACKAGE VARIANT APP_FOLDER PREFIX
-#                            WINE_RUN
+#                            WINE_RUN STANDIN_LOADER
 #   (APP_FOLDER: the built VARIANT.exe, WebView2Loader.dll and its licence, and VARIANT.ico;
 #    PREFIX: the Wine prefix, made anew; WINE_RUN: cmake/wine-run.sh)
 set -euo pipefail
@@ -16,6 +18,7 @@ variant=$4
 app_dir=$5
 prefix=$6
 wine_run=$7
+standin_loader=$8
 product=${variant^}
 manufacturer=Dravik
 executable=$variant.exe
@@ -177,7 +180,27 @@ else
             fail "the shortcut's icon $icon_w is not $variant.ico"
     fi
 fi
-echo "not started: $executable opens a window, which needs a display (and the WebView2 runtime)"
+step "the installed $executable starts, with the stand-in engine as its loader"
+installed=$(unix_path "$install_w")
+work=$(mktemp -d)
+cp "$installed/WebView2Loader.dll" "$work/real-loader.dll"
+cp "$standin_loader" "$installed/WebView2Loader.dll"
+echo close >"$work/scenario.txt"
+# Windows without an X server: the null driver, from a Wine server started afresh.
+win reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+WINEPREFIX=$prefix wineserver --kill 2>/dev/null || true
+WINEPREFIX=$prefix wineserver --wait 2>/dev/null || true
+status=0
+CORVENA_STANDIN_LOG=$(windows_path "$work/engine.log") \
+    CORVENA_STANDIN_SCRIPT=$(windows_path "$work/scenario.txt") \
+    win "$install_w\\$executable" >"$work/output.txt" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "the installed $executable exited with $status: $(cat "$work/output.txt")"
+grep -qF '"call":"Navigate","uri":"http://app.localhost/"' "$work/engine.log" 2>/dev/null ||
+    fail "the installed $executable did not open its start page"
+grep -qF '"event":"unload","live":0,' "$work/engine.log" 2>/dev/null ||
+    fail "the installed $executable left engine objects behind"
+cp "$work/real-loader.dll" "$installed/WebView2Loader.dll"
+rm -rf "$work"
 
 step "the user's data, made as the app would"
 for file in "${user_data[@]}"; do
