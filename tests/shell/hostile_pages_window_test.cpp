@@ -28,7 +28,7 @@ void expect_only_packaged_calls(AppSession& app) {
 
 TEST_F(HostilePagesTest, ASchoolPageCannotFrameOrLoadThePackagedPages) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
     const auto calls_before = app.calls().size();
 
     // The start page and the setup page, framed at the top of a school page, inside a school
@@ -85,7 +85,7 @@ TEST_F(HostilePagesTest, ASchoolPageCannotFrameOrLoadThePackagedPages) {
 // answer: once the navigation has started, no call is served any more.
 TEST_F(HostilePagesTest, NoCallIsServedOnceTheWindowIsLeavingThePackagedPage) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
     school().get("/__fake/mode?mode=slow&delay=1500");
     app.eval("setInterval(() => " + invoke_js("window", "product") +
              ", 5); location.href = " + Json(school().http() + "/").dump() + ";");
@@ -114,7 +114,7 @@ std::string settled_js(const std::string& name, const std::string& args) {
 // Two trust calls (a double click) and a call behind them: one dialog, answers in order.
 TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
     const auto probed = probe_school(app, school());
     ASSERT_TRUE(probed.is_object());
     const std::string trust_args = "{derB64: " + probed["der_b64"].dump() + "}";
@@ -145,7 +145,7 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
 // The page that asked goes away: the question goes with it, counted as cancelled.
 TEST_F(HostilePagesTest, AConfirmationEndsWithThePageThatAsked) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
     const auto probed = probe_school(app, school());
     ASSERT_TRUE(probed.is_object());
     app.eval(
@@ -166,7 +166,7 @@ TEST_F(HostilePagesTest, AConfirmationEndsWithThePageThatAsked) {
 // The bridge object never throws, and answers what it cannot carry with a text.
 TEST_F(HostilePagesTest, CallsThatCannotBeSentOrAreTooLargeRejectWithAText) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("product", "desk://app"));
+    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"'\\uD800'", R"(["err","Invalid command name"])"},
         {"'pro\\u0000duct'", R"(["err","Invalid command name"])"},
