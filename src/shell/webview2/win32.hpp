@@ -1,16 +1,9 @@
 #pragma once
-// The Windows and WebView2 headers as the backend includes them: no min/max macros, the SDK's
-// interfaces after the system's.
+// The Windows and WebView2 headers as the backend includes them: the system's as the OS layer
+// includes them (no min/max macros), then the SDK's interfaces.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-
+#include "os/win32/windows_api.hpp"
 // clang-format off
-#include <windows.h>
 #include <objidl.h>
 #include <WebView2.h>
 // clang-format on
