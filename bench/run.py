@@ -5,7 +5,14 @@
             app against the engine's demo browser (MiniBrowser) showing the same page from a file,
             on the same display, in alternating order; every milestone on the way is recorded
   memory    the UI process's resident memory once the start page has settled (same launches)
-  bridge    round trips of `product` through the command bridge, from the start page, each
+  school    process start to DOMContentLoaded of the school's sign-in page, served by a loopback
+            server: our app with the addresses saved (the start page, its probe of the school
+            network address, then the school's page) against the bare engine opening that page
+            directly; every milestone on the way is recorded
+  large     single calls of a few MiB through the command bridge, against the same request to a
+            scheme that the UI process answers at once, to show whose share grows with the size
+  bridge    round trips of `managed_addresses` through the command bridge, from the start page
+            (`product`, a constant, is answered in the page without a round trip), each
             followed by the same request to a scheme that the UI process answers at once (the
             engine's own share) and by a message to a handler that answers at once (the engine's
             direct message path)
@@ -20,6 +27,7 @@ status says only whether every benchmark ran.
 
 import argparse
 import dataclasses
+import http.server
 import glob
 import json
 import math
@@ -32,6 +40,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -192,7 +201,7 @@ class Launcher:
         self.count = 0
 
     def run(self, name, argv, home, script=None, settle_s=0.0, timeout_s=90.0, echo=False,
-            marks=False):
+            marks=False, target=None):
         self.count += 1
         out = self.workdir / f"{name}-{self.count}.events"
         log = self.workdir / f"{name}-{self.count}.log"
@@ -208,6 +217,8 @@ class Launcher:
             env["BENCH_PROBE_SCRIPT"] = str(script)
         if echo:
             env["BENCH_PROBE_ECHO"] = "1"
+        if target:
+            env["BENCH_PROBE_TARGET"] = target
         if marks:
             env["BENCH_PROBE_DOCUMENT_SCRIPT"] = str(HERE / "scripts" / "marks.js")
             env["BENCH_PROBE_SCRIPT_WORLD"] = "bench"
@@ -312,6 +323,123 @@ def bench_startup(launcher, app, rounds, settle_s, workdir):
             run["status"] = launch.status
             runs[name].append(run)
     return {"minibrowser": minibrowser, "runs": runs}
+
+
+SCHOOL_MILESTONES = [
+    ("gtk-init", "libraries loaded, GTK initialised"),
+    ("window-mapped", "window mapped"),
+    ("before-load-started", "start page load started"),
+    ("before-load-finished", "start page loaded"),
+    ("load-started", "school page load started"),
+    ("load-committed", "school page load committed"),
+    ("response-end", "school page bytes received"),
+    ("dom-content-loaded", "school page DOMContentLoaded"),
+]
+
+SIGN_IN_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Sign in</title>
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<link rel="stylesheet" href="/static/site.css"><script src="/static/site.js" defer></script>
+</head><body><main class="card"><img src="/pwa/icon-192.png" alt="" width="64" height="64">
+<h1>Sign in</h1><form method="post" action="/accounts/login/">
+<label>User name <input name="username" autocomplete="username" autofocus></label>
+<label>Password <input name="password" type="password" autocomplete="current-password"></label>
+<button>Sign in</button></form></main></body></html>
+"""
+SITE_CSS = """body{font:16px/1.5 system-ui,sans-serif;background:#eef1f6;margin:0}
+.card{max-width:22rem;margin:10vh auto;background:#fff;padding:2rem;border-radius:12px}
+label{display:block;margin:.75rem 0}input{width:100%;padding:.5rem;box-sizing:border-box}
+button{padding:.6rem 1.2rem;background:#1e2a78;color:#fff;border:0;border-radius:6px}
+"""
+SITE_JS = "document.documentElement.classList.add('js');\n"
+
+
+class SchoolHandler(http.server.BaseHTTPRequestHandler):
+    """A school server's sign-in path: "/" sends the visitor to the sign-in page."""
+
+    protocol_version = "HTTP/1.1"
+    files = {
+        "/accounts/login/": ("text/html; charset=utf-8", SIGN_IN_PAGE),
+        "/static/site.css": ("text/css", SITE_CSS),
+        "/static/site.js": ("text/javascript", SITE_JS),
+    }
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0]
+        if path == "/":
+            self._answer(302, "text/plain", "", {"Location": "/accounts/login/"})
+        elif path in self.files:
+            self._answer(200, *self.files[path])
+        else:
+            self._answer(404, "text/plain", "not found")
+
+    def _answer(self, status, content_type, body, headers=None):
+        data = body.encode()
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+
+    def log_message(self, *args):
+        pass
+
+
+def school_milestones(started, events):
+    ms = lambda micros: (micros - started) / 1000.0
+    result = {name: ms(events[name][0]) for name, _ in SCHOOL_MILESTONES if name in events}
+    page = json.loads(events["result"][1])
+    origin_us = page["origin"] * 1000.0
+    for key, name in (("response_end", "response-end"),
+                      ("dom_content_loaded", "dom-content-loaded")):
+        if page.get(key):
+            result[name] = ms(origin_us + page[key] * 1000.0)
+    return result
+
+
+def bench_school(launcher, app, rounds, workdir):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SchoolHandler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        base = f"http://127.0.0.1:{server.server_address[1]}"
+        programs = {"app": [str(app)], "engine": [find_minibrowser(), base + "/"]}
+        homes = {name: workdir / f"home-school-{name}" for name in programs}
+        # The installer's setup, once: the school network address saved by the start page.
+        setup = workdir / "school-setup.js"
+        setup.write_text("localStorage.setItem('school-addresses', "
+                         f"JSON.stringify({{lan: {json.dumps(base)}}})); return 'saved';")
+        launcher.run("school-setup", programs["app"], homes["app"], setup)
+        script = HERE / "scripts" / "timings.js"
+        # One unrecorded launch each first: per-user folders created, files in the page cache.
+        for name, argv in programs.items():
+            launcher.run(name, argv, homes[name], script, target=base + "/")
+        runs = {name: [] for name in programs}
+        for round_index in range(rounds):
+            order = list(programs) if round_index % 2 == 0 else list(reversed(programs))
+            for name in order:
+                launch = launcher.run(name, programs[name], homes[name], script,
+                                      target=base + "/")
+                runs[name].append(school_milestones(launch.started, launch.events))
+        return {"runs": runs}
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+LARGE_SIZES_MIB = (1, 4, 16, 32)
+
+
+def bench_large(launcher, app, workdir):
+    template = (HERE / "scripts" / "large.js").read_text()
+    script = workdir / "large.js"
+    script.write_text(template.replace("__SIZES__", json.dumps(list(LARGE_SIZES_MIB))))
+    launch = launcher.run("large", [str(app)], workdir / "home-app", script, echo=True,
+                          timeout_s=300)
+    return json.loads(launch.events["result"][1])
 
 
 def bench_bridge(launcher, app, runs, calls, workdir):
@@ -476,12 +604,47 @@ def report(results):
                          f"{median(pick(engine, key)):>14.0f}")
         statuses = [sorted({r["status"] for r in runs}, key=str) for runs in (app, engine)]
         notes.append(f"  exit status on close: app {statuses[0]}, bare engine {statuses[1]}")
+    school = results.get("school")
+    if school:
+        app, engine = school["runs"]["app"], school["runs"]["engine"]
+        ours, theirs, ratios = paired(app, engine, lambda r: r.get("dom-content-loaded"))
+        rows.append(compare(f"school page ({run_count(len(ours))})",
+                            "start → sign-in page DOMContentLoaded, ms", ours, theirs, 0, "≤ 1.15",
+                            ratios))
+        pick = lambda runs, key: [r[key] for r in runs if key in r]
+        notes += ["", "Time to the school's page (median ms after process start):",
+                  f"  {'milestone':<34}{'app':>10}{'bare engine':>14}"]
+        for key, label in SCHOOL_MILESTONES:
+            notes.append(f"  {label:<34}{median(pick(app, key)):>10.0f}"
+                         f"{median(pick(engine, key)):>14.0f}")
+        steps = (("start page", None, "before-load-finished"),
+                 ("probe of the school network", "before-load-finished", "load-started"),
+                 ("school page", "load-started", "dom-content-loaded"))
+        parts = []
+        for label, begin, end in steps:
+            spans = [r[end] - (r[begin] if begin else 0) for r in app
+                     if end in r and (begin is None or begin in r)]
+            parts.append(f"{label} {median(spans):.0f}")
+        engine_page = [r["dom-content-loaded"] - r["load-started"] for r in engine
+                       if "dom-content-loaded" in r and "load-started" in r]
+        notes.append(f"  app: {', '.join(parts)} ms; bare engine: before its load "
+                     f"{median(pick(engine, 'load-started')):.0f}, "
+                     f"school page {median(engine_page):.0f} ms")
+    large = results.get("large")
+    if large:
+        notes += ["", "Large calls (median ms of one call; the bridge refuses them as too large, the "
+                  "echo scheme reads them whole):",
+                  f"  {'MiB':>5}{'bridge JSON':>14}{'engine JSON':>14}{'bridge bytes':>15}"
+                  f"{'engine bytes':>15}"]
+        for row in large:
+            notes.append(f"  {row['mib']:>5}{row['bridge_json']:>14.0f}{row['engine_json']:>14.0f}"
+                         f"{row['bridge_bytes']:>15.0f}{row['engine_bytes']:>15.0f}")
     if bridge:
         label = f"bridge ({len(bridge)}×{results['bridge_calls']} calls)"
         for key, measure, target in (("median_ms", "median", "< 1 ms"), ("p99_ms", "p99", "")):
             ours, theirs = [r[key] for r in bridge], [r["engine_" + key] for r in bridge]
             ratios = [a / e for a, e in zip(ours, theirs)]
-            rows.append(compare(label if target else "", f"product round trip {measure}, ms",
+            rows.append(compare(label if target else "", f"round trip {measure}, ms",
                                 ours, theirs, 3, target, ratios))
         message = [r["message_median_ms"] for r in bridge]
         message_p99 = [r["message_p99_ms"] for r in bridge]
@@ -521,13 +684,15 @@ def main():
     parser.add_argument("--bridge-calls", type=int, default=1000)
     parser.add_argument("--probe-runs", type=int, default=40)
     parser.add_argument("--settle", type=float, default=2.0, help="seconds before memory is read")
-    parser.add_argument("--only", action="append", choices=["startup", "bridge", "probe", "size"])
+    parser.add_argument("--only", action="append",
+                        choices=["startup", "school", "bridge", "large", "probe", "size"])
     parser.add_argument("--json", type=Path, help="also write the raw figures here")
     args = parser.parse_args()
     if args.quick:
         args.rounds, args.bridge_runs, args.bridge_calls = 1, 1, 100
         args.probe_runs, args.settle = 3, 1.0
-    wanted = set(args.only or ["startup", "bridge", "probe", "size"])
+    # "large" moves hundreds of MiB through the engine: only when asked for.
+    wanted = set(args.only or ["startup", "school", "bridge", "probe", "size"])
     if not os.environ.get("DISPLAY"):
         raise BenchError("no X display (run through scripts/with-display.sh)")
 
@@ -546,6 +711,10 @@ def main():
         if "startup" in wanted:
             results["startup"] = bench_startup(launcher, args.app, args.rounds, args.settle,
                                                workdir)
+        if "school" in wanted:
+            results["school"] = bench_school(launcher, args.app, args.rounds, workdir)
+        if "large" in wanted:
+            results["large"] = bench_large(launcher, args.app, workdir)
     results["load_after"] = load_average()
     print(report(results))
     if args.json:

@@ -12,6 +12,11 @@
 //                                  first navigation, run at the start of every top-level document
 //                                  in the script world "bench" (its own globals, the page's DOM)
 //   BENCH_PROBE_CLOSE_AFTER_MS=n   optional: n ms after the result, close every top-level window
+//   BENCH_PROBE_TARGET=prefix      optional: the page is the first whose address starts with
+//                                  prefix; the loads before it are noted as "before-load-started",
+//                                  "before-load-committed" and "before-load-finished" (the first of
+//                                  each), and its own load as usual; a load that starts after
+//                                  such a page has loaded counts as the target's
 //   BENCH_PROBE_ECHO=1             optional: before the script runs, register the scheme
 //                                  "benchecho:" on the page's web context, answered at once in the
 //                                  UI process the way the command bridge answers (body read, JSON
@@ -54,6 +59,8 @@ std::string script_world;
 std::string document_script;
 bool document_script_added = false;
 int close_after_ms = -1;
+std::string target;
+bool loaded_before_target = false;
 WebKitWebView* watched = nullptr;
 bool window_mapped = false;
 bool page_done = false;
@@ -217,6 +224,18 @@ gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* valu
     if (!uri || g_str_equal(uri, "about:blank")) return TRUE;
     if (!watched) watched = view;
     if (view != watched) return TRUE;
+    // A navigation that starts after an earlier page has loaded is the target's (the view may
+    // still show the earlier address when it starts).
+    if (!target.empty() && !g_str_has_prefix(uri, target.c_str()) &&
+        !(event == WEBKIT_LOAD_STARTED && loaded_before_target)) {
+        static const std::map<WebKitLoadEvent, const char*> before{
+            {WEBKIT_LOAD_STARTED, "before-load-started"},
+            {WEBKIT_LOAD_COMMITTED, "before-load-committed"},
+            {WEBKIT_LOAD_FINISHED, "before-load-finished"}};
+        if (const auto found = before.find(event); found != before.end()) record(found->second);
+        if (event == WEBKIT_LOAD_FINISHED) loaded_before_target = true;
+        return TRUE;
+    }
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             record("load-started");
@@ -288,6 +307,7 @@ G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     const std::string document_script_path = take_variable("BENCH_PROBE_DOCUMENT_SCRIPT");
     const std::string close_after = take_variable("BENCH_PROBE_CLOSE_AFTER_MS");
     script_world = take_variable("BENCH_PROBE_SCRIPT_WORLD");
+    target = take_variable("BENCH_PROBE_TARGET");
     echo = take_variable("BENCH_PROBE_ECHO") == "1";
     g_unsetenv("GTK_MODULES");
     if (path.empty() || !(out = std::fopen(path.c_str(), "a"))) return;

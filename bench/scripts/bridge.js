@@ -1,5 +1,7 @@
-// Run by the page probe in the start page once it has loaded: CALLS round trips of `product`
-// through the command bridge, each between two ticks of the probe's clock. Beside each one, for
+// Run by the page probe in the start page once it has loaded: CALLS round trips of
+// `managed_addresses` through the command bridge (a call that the UI process answers, reading a
+// file that is not there: `product`, a constant, never leaves the start page), each between two
+// ticks of the probe's clock. Beside each one, for
 // comparison: the same request to the probe's "benchecho:" scheme, which the engine carries the
 // same way but which the UI process answers at once (the engine's own share of a call), and a
 // message to the probe's "benchEcho" handler, answered at once over the engine's direct message
@@ -25,17 +27,17 @@ const echo = (name, args) =>
       throw value;
     }));
 
-const first = await invoke('product');
-if (!first || typeof first.key !== 'string') throw new Error('unexpected product reply');
-if ((await echo('product')) !== null) throw new Error('unexpected echo reply');
+const COMMAND = 'managed_addresses';
+if ((await invoke(COMMAND)) !== null) throw new Error('unexpected managed_addresses reply');
+if ((await echo(COMMAND)) !== null) throw new Error('unexpected echo reply');
 if ((await message.postMessage(0)) !== null) throw new Error('unexpected message reply');
 for (let i = 0; i < WARM_UP; i++) {
-  await invoke('product');
-  await echo('product');
+  await invoke(COMMAND);
+  await echo(COMMAND);
   await message.postMessage(0);
 }
 // The three kinds take turns in first place, so that none always follows the same one.
-const legs = [() => invoke('product'), () => echo('product'), () => message.postMessage(0)];
+const legs = [() => invoke(COMMAND), () => echo(COMMAND), () => message.postMessage(0)];
 const start = performance.now();
 for (let i = 0; i < CALLS; i++) {
   for (let j = 0; j < legs.length; j++) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/commands.hpp"
 #include "main/app_identity.hpp"
 #include "main/embedded_files.hpp"
 #include "main/initialization_script.hpp"
@@ -41,12 +42,16 @@ std::expected<void, std::string> setup(shell::App& app) {
 int run_app(const shell::CommandHandler& handler) {
     std::vector<std::span<const std::byte>> icons;
     for (const auto& icon : embedded::icon_files()) icons.push_back(icon.bytes);
+    // The product record is a build-time constant: the start page has it without a round trip.
+    const std::string product_record = commands::product().value();
+    const shell::ReadyAnswer ready_answers[] = {{"product", product_record}};
     const shell::PackagedConfig config{
         .product_name = PRODUCT.name,
         .version = APP_VERSION,
         .identifier = APP_IDENTIFIER,
         .pages = embedded::packaged_pages(),
         .icons = icons,
+        .ready_answers = ready_answers,
     };
 
     shell::AppBuilder builder;

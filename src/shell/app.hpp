@@ -14,6 +14,7 @@
 #include "shell/bridge.hpp"
 #include "shell/packaged_files.hpp"
 #include "shell/packaged_origin.hpp"
+#include "shell/ready_answers.hpp"
 
 namespace corvena::shell {
 
@@ -27,6 +28,8 @@ struct PackagedConfig {
     std::string_view identifier;  // names the per-user folders
     std::span<const PackagedFile> pages;
     std::span<const std::span<const std::byte>> icons;  // PNG images of the icon, any sizes
+    // Answered by the packaged top-level document's bridge script itself.
+    std::span<const ReadyAnswer> ready_answers = {};
 };
 
 // The one window that the program creates; the built-in operations are granted to it alone.

@@ -120,8 +120,8 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     const std::string trust_args = "{derB64: " + probed["der_b64"].dump() + "}";
     app.eval("window.settled = []; window.answers = Promise.all([" +
              settled_js("trust_certificate", trust_args) + "," +
-             settled_js("trust_certificate", trust_args) + "," + settled_js("product", "{}") +
-             "]);");
+             settled_js("trust_certificate", trust_args) + "," +
+             settled_js("managed_addresses", "{}") + "]);");
 
     ASSERT_TRUE(app.wait_for([&] { return app.dialogs().size() == 1; }));
     const auto dialog = app.dialogs()[0];
@@ -137,7 +137,7 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     EXPECT_EQ(answers[1], Json::array({"ok", nullptr}));
     EXPECT_EQ(answers[2][0], "ok");
     EXPECT_EQ(app.eval("return window.settled;"),
-              Json::array({"trust_certificate", "trust_certificate", "product"}));
+              Json::array({"trust_certificate", "trust_certificate", "managed_addresses"}));
     EXPECT_TRUE(app.dialogs().empty()) << "the second call asked again";
     EXPECT_EQ(app.close(), 0);
 }

@@ -2,10 +2,11 @@
 
 namespace corvena::shell::webkitgtk {
 
-std::string_view bridge_script() {
+std::string bridge_script(std::string_view ready_answers) {
     // Keeps its own references to what it uses, so page scripts that replace fetch or JSON later
-    // do not change how calls travel. The calling page's origin is added by the engine.
-    static constexpr std::string_view kScript = R"js((function () {
+    // do not change how calls travel. The calling page's origin is added by the engine. `ready`
+    // holds the answers given without a round trip (null in most documents).
+    static constexpr std::string_view kHead = R"js((function (ready) {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__DESK_BRIDGE')) return;
   var send = window.fetch.bind(window);
@@ -17,11 +18,14 @@ std::string_view bridge_script() {
   var contains = Function.prototype.call.bind(String.prototype.indexOf);
   var Text = String;
   var reject = Promise.reject.bind(Promise);
+  var resolve = Promise.resolve.bind(Promise);
+  var hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
   // Never throws: a call that cannot be sent rejects with a text.
   function invoke(name, args) {
-    var path, bytes, body;
+    var command, path, bytes, body;
     try {
-      path = encode(Text(name));
+      command = Text(name);
+      path = encode(command);
     } catch (e) {
       return reject('Invalid command name');
     }
@@ -32,6 +36,7 @@ std::string_view bridge_script() {
     } catch (e) {
       return reject('Invalid arguments');
     }
+    if (ready !== null && hasOwn(ready, command)) return resolve(parse(ready[command]));
     return send('deskipc://localhost/' + path, {
       method: 'POST',
       mode: 'cors',
@@ -49,9 +54,8 @@ std::string_view bridge_script() {
   }
   var core = Object.freeze({ invoke: invoke });
   Object.defineProperty(window, '__DESK_BRIDGE', { value: Object.freeze({ core: core }) });
-})();
-)js";
-    return kScript;
+})()js";
+    return std::string(kHead) + '(' + std::string(ready_answers) + "));\n";
 }
 
 }  // namespace corvena::shell::webkitgtk

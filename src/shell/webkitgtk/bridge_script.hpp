@@ -1,6 +1,7 @@
 #pragma once
 // The page side of the command bridge.
 
+#include <string>
 #include <string_view>
 
 namespace corvena::shell::webkitgtk {
@@ -10,7 +11,8 @@ namespace corvena::shell::webkitgtk {
 inline constexpr std::string_view BRIDGE_SCHEME = "deskipc";
 
 // Defines the page-global bridge object `__DESK_BRIDGE`; its `core.invoke(name, args)` returns a
-// promise of the parsed success value, rejected with the error value.
-std::string_view bridge_script();
+// promise of the parsed success value, rejected with the error value. `ready_answers` is a
+// JavaScript expression giving the answers that need no round trip (ready_answers.hpp), or "null".
+std::string bridge_script(std::string_view ready_answers);
 
 }  // namespace corvena::shell::webkitgtk

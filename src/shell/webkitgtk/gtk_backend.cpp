@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/ready_answers.hpp"
 #include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/certificate_trust.hpp"
 #include "shell/webkitgtk/downloads.hpp"
@@ -125,8 +126,10 @@ void GtkBackend::run(const std::function<void()>& on_start) {
 }
 
 std::expected<void, std::string> GtkBackend::create_window(const WindowConfig& config) {
+    const auto bridge =
+        bridge_script(ready_answers_expression(config_.ready_answers, PACKAGED_ORIGIN));
     auto window =
-        ShellWindow::create(context_, config, bridge_script(), keeper_,
+        ShellWindow::create(context_, config, bridge, keeper_,
                             [this](ShellWindow& closed_window) { closed(closed_window); });
     if (!window) return std::unexpected(window.error());
     windows_.push_back(std::move(*window));

@@ -2,12 +2,13 @@
 
 namespace corvena::shell::webview2 {
 
-std::string_view bridge_script() {
+std::string bridge_script(std::string_view ready_answers) {
     // Calls travel as {"__desk": id, "cmd": name, "args": value} (or "bytes": [numbers] for a
     // buffer); answers come back to this document alone as {"__desk": id, "ok": bool, "value": v}.
     // Keeps its own references to what it uses, so page scripts that replace them later do not
-    // change how calls travel. The calling document is told to the shell by the engine.
-    static constexpr std::string_view kScript = R"js((function () {
+    // change how calls travel. The calling document is told to the shell by the engine. `ready`
+    // holds the answers given without a round trip (null in most documents).
+    static constexpr std::string_view kHead = R"js((function (ready) {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__DESK_BRIDGE')) return;
   var webview = window.chrome && window.chrome.webview;
@@ -25,6 +26,7 @@ std::string_view bridge_script() {
   var contains = Function.prototype.call.bind(String.prototype.indexOf);
   var PromiseOf = Promise;
   var reject = Promise.reject.bind(Promise);
+  var resolve = Promise.resolve.bind(Promise);
   var hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
   var waiting = new Map();
   var has = Map.prototype.has, get = Map.prototype.get, set = Map.prototype.set;
@@ -63,6 +65,7 @@ std::string_view bridge_script() {
     } catch (e) {
       return reject('Invalid arguments');
     }
+    if (ready !== null && hasOwn(ready, command)) return resolve(parse(ready[command]));
     var id = nextId++;
     return new PromiseOf(function (resolve, fail) {
       set.call(waiting, id, function (ok, value) {
@@ -78,9 +81,8 @@ std::string_view bridge_script() {
   }
   var core = Object.freeze({ invoke: invoke });
   Object.defineProperty(window, '__DESK_BRIDGE', { value: Object.freeze({ core: core }) });
-})();
-)js";
-    return kScript;
+})()js";
+    return std::string(kHead) + '(' + std::string(ready_answers) + "));\n";
 }
 
 }  // namespace corvena::shell::webview2

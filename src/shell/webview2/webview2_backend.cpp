@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/error_text.hpp"
+#include "shell/ready_answers.hpp"
 #include "shell/webview2/bridge_script.hpp"
 #include "shell/webview2/native_access.hpp"
 #include "shell/webview2/runtime_missing.hpp"
@@ -109,7 +110,9 @@ std::expected<void, std::string> WebView2Backend::create_window(const WindowConf
         {
             .data_folder = folders_.data,
             .browser_arguments = std::wstring(BROWSER_ARGUMENTS),
-            .scripts = {std::string(bridge_script()), config.initialization_script},
+            .scripts = {bridge_script(
+                            ready_answers_expression(config_.ready_answers, PACKAGED_ORIGIN)),
+                        config.initialization_script},
             .start_address = config.url,
             .pages = config_.pages,
             .packaged = PACKAGED_ORIGIN,

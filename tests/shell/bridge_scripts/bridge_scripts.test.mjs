@@ -370,17 +370,21 @@ const CASES = [
     },
 ];
 
-let browser, server, origin, scripts;
+let browser, server, origin, scripts, readyHere, readyElsewhere;
 
 before(async () => {
     const printer = process.env.BRIDGE_SCRIPTS_PRINTER;
     assert.ok(printer, 'BRIDGE_SCRIPTS_PRINTER names the print_bridge_scripts program');
-    scripts = JSON.parse(execFileSync(printer, { encoding: 'utf8' }));
     server = createServer((request, response) => {
         response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(PAGE);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     origin = `http://127.0.0.1:${server.address().port}/`;
+    const print = (...args) => JSON.parse(execFileSync(printer, args, { encoding: 'utf8' }));
+    scripts = print();
+    // With `product` answered in place: in this test's own origin, and in another one.
+    readyHere = print(origin.slice(0, -1));
+    readyElsewhere = print('http://app.localhost');
     browser = await chromium.launch(CHROMIUM);
 });
 
@@ -389,10 +393,76 @@ after(async () => {
     server?.close();
 });
 
+const READY_RECORD = { key: 'ready' };
+
+// The ready answer: `product` in the packaged origin's top-level document, and nothing else.
+const READY_CASES = [
+    {
+        name: 'in the ready origin\'s top-level document, product is answered in place, a fresh copy each time',
+        ready: 'here',
+        answers: { product: { ok: true, value: PRODUCT }, x: { ok: true, value: 'sent' } },
+        async run(page) {
+            const result = await page.evaluate(async () => {
+                const t = window.__test;
+                const { invoke } = window.__DESK_BRIDGE.core;
+                const first = await invoke('product');
+                first.key = 'changed by the page';
+                return {
+                    outcomes: await Promise.all([invoke('product', { ignored: 1 }), invoke('x'), invoke('PRODUCT'),
+                        invoke('product', 1n), invoke('constructor'), invoke('__proto__')].map(t.outcome)),
+                    calls: await t.calls(),
+                };
+            });
+            assert.deepEqual(result.outcomes.slice(0, 4), [{ value: READY_RECORD }, { value: 'sent' },
+                { error: 'No answer set for PRODUCT' }, { error: 'Invalid arguments' }]);
+            assert.deepEqual(result.calls, [{ name: 'x', args: {} }, { name: 'PRODUCT', args: {} },
+                { name: 'constructor', args: {} }, { name: '__proto__', args: {} }]);
+        },
+    },
+    {
+        name: 'in another origin\'s document, product travels like any call',
+        ready: 'elsewhere',
+        answers: { product: { ok: false, value: REFUSAL } },
+        async run(page) {
+            const result = await page.evaluate(async () => ({
+                outcome: await window.__test.outcome(window.__DESK_BRIDGE.core.invoke('product')),
+                calls: await window.__test.calls(),
+            }));
+            assert.deepEqual(result, { outcome: { error: REFUSAL }, calls: [{ name: 'product', args: {} }] });
+        },
+    },
+    {
+        name: 'in a frame of the ready origin, product travels like any call',
+        ready: 'here',
+        answers: { product: { ok: false, value: REFUSAL } },
+        async run(page) {
+            await page.evaluate((src) => new Promise((resolve) => {
+                const frame = document.createElement('iframe');
+                frame.onload = resolve;
+                frame.src = src;
+                document.body.append(frame);
+            }), `${origin}?frame`);
+            const frame = page.frames().find((candidate) => candidate !== page.mainFrame());
+            await frame.evaluate((table) => { window.__test.answers = table; }, { product: { ok: false, value: REFUSAL } });
+            const result = await frame.evaluate(async () => ({
+                outcome: await window.__test.outcome(window.__DESK_BRIDGE.core.invoke('product')),
+                calls: await window.__test.calls(),
+            }));
+            assert.deepEqual(result, { outcome: { error: REFUSAL }, calls: [{ name: 'product', args: {} }] });
+        },
+    },
+];
+
 for (const kind of ['webkitgtk', 'webview2']) {
     describe(`${kind} bridge script`, () => {
         for (const c of CASES.filter((entry) => !entry.only || entry.only === kind)) {
             test(c.name, GUARD, () => withPage(kind, scripts[kind], c.answers, (page) => c.run(page, scripts[kind])));
+        }
+        for (const c of READY_CASES) {
+            test(c.name, GUARD, () => {
+                const script = (c.ready === 'here' ? readyHere : readyElsewhere)[kind];
+                return withPage(kind, script, c.answers, (page) => c.run(page));
+            });
         }
     });
 }

@@ -54,7 +54,12 @@ TEST(WebView2Startup, CreatesTheEngineAsConfiguredAndOpensTheStartPageAfterItsSc
     // start page is asked for.
     const auto scripts = run.calls("AddScriptToExecuteOnDocumentCreated");
     ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_NE(scripts[0]["script"].get<std::string>().find("__DESK_BRIDGE"), std::string::npos);
+    const auto bridge = scripts[0]["script"].get<std::string>();
+    EXPECT_NE(bridge.find("__DESK_BRIDGE"), std::string::npos);
+    // The product record rides with the bridge, for the packaged top-level document alone.
+    EXPECT_NE(bridge.find(R"(location.origin === "http://app.localhost" && window.top === window)"),
+              std::string::npos);
+    EXPECT_NE(bridge.find(R"("product":"{\"key\":\"corvena\")"), std::string::npos);
     EXPECT_TRUE(
         scripts[1]["script"].get<std::string>().starts_with("window.__DESK_PRODUCT=\"corvena\";"));
     const auto navigations = run.calls("Navigate");
