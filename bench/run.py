@@ -9,7 +9,7 @@
             server: our app with the addresses saved (the start page, its probe of the school
             network address, then the school's page) against the bare engine opening that page
             directly; every milestone on the way is recorded
-  large     single calls of a few MiB through the command bridge, against the same request to a
+  large     single calls of up to 32 MiB through the command bridge, against the same request to a
             scheme that the UI process answers at once, to show whose share grows with the size
   bridge    round trips of `managed_addresses` through the command bridge, from the start page
             (`product`, a constant, is answered in the page without a round trip), each

@@ -1,13 +1,14 @@
 // Run by the page probe in the start page once it has loaded: for each size (MiB), single calls of
-// `product` with an argument of that size, through the command bridge (refused as too large, after
+// `managed_addresses` with an argument of that size, through the command bridge (refused as too large, after
 // the UI process has read what the limit allows), and the same request to the probe's "benchecho:"
 // scheme, which the UI process answers at once after reading the whole body: what the engine costs
 // to carry the body, without any of our code. As JSON text and as bytes; the median of 3 of each.
 const SIZES = __SIZES__;
 const ROUNDS = 3;
+const COMMAND = 'managed_addresses';
 const invoke = window.__DESK_BRIDGE.core.invoke;
 const echo = (body, type) =>
-  fetch('benchecho://localhost/product', {
+  fetch('benchecho://localhost/' + COMMAND, {
     method: 'POST',
     mode: 'cors',
     cache: 'no-store',
@@ -32,9 +33,9 @@ for (const mib of SIZES) {
   const bytes = new Uint8Array(mib * 1024 * 1024);
   const times = { bridge_json: [], engine_json: [], bridge_bytes: [], engine_bytes: [] };
   for (let round = 0; round < ROUNDS; round++) {
-    times.bridge_json.push(await timed(() => invoke('product', { pad: text })));
+    times.bridge_json.push(await timed(() => invoke(COMMAND, { pad: text })));
     times.engine_json.push(await timed(() => echo(JSON.stringify({ pad: text }), 'application/json')));
-    times.bridge_bytes.push(await timed(() => invoke('product', bytes)));
+    times.bridge_bytes.push(await timed(() => invoke(COMMAND, bytes)));
     times.engine_bytes.push(await timed(() => echo(bytes, 'application/octet-stream')));
   }
   const row = { mib };
