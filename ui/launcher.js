@@ -8,6 +8,8 @@
   var INTERNET_PROBE_MS = 9000;
   var LAN_TEST_MS = 4000;
   var INTERNET_TEST_MS = 9000;
+  var LOGO_MS = 3000;
+  var SAVE_HINT = "Type at least one address.";
 
   var bridge = window.__DESK_BRIDGE;
   var invoke = bridge && bridge.core ? bridge.core.invoke.bind(bridge.core) : null;
@@ -23,6 +25,8 @@
   // The addresses that the computer's administrator set for every user, if any.
   var managed = null;
   var pendingCert = null;
+  // Bumped whenever a field's text changes, so that a test of older text writes nothing.
+  var edits = { lan: 0, internet: 0 };
 
   function el(id) {
     return document.getElementById(id);
@@ -131,7 +135,9 @@
     location.replace(base + (record.role === "customer" ? "/portal/" : "/"));
   }
 
-  // The school's own logo on the connecting and setup screens, with the product icon back once on error.
+  // The school's own logo on the connecting and setup screens. The product icon comes back, once,
+  // when the logo fails or has not arrived within LOGO_MS: a server that never answers would
+  // otherwise leave an empty circle.
   function schoolLogo() {
     var record = load();
     var base = record.last || record.lan || record.internet;
@@ -139,10 +145,20 @@
     ["logo", "logo2"].forEach(function (id) {
       var img = el(id);
       var before = img.getAttribute("src");
-      img.addEventListener("error", function restore() {
+      var timer;
+      function settle() {
+        clearTimeout(timer);
         img.removeEventListener("error", restore);
+      }
+      function restore() {
+        settle();
         img.src = before;
-      });
+      }
+      img.addEventListener("error", restore);
+      timer = setTimeout(function () {
+        if (img.complete && img.naturalWidth) settle();
+        else restore();
+      }, LOGO_MS);
       img.src = base + "/pwa/icon-192.png";
     });
   }
@@ -166,42 +182,62 @@
     setPlaceholder(el("internet"), product.internet_example);
   }
 
+  // Whether the field's text is still what it was when `edit` was taken.
+  function unchanged(which, edit) {
+    return edits[which] === edit;
+  }
+
+  // A result belongs to the text that was tested: editing a field clears its result, its trust
+  // offer, and the Save hint beside the internet field.
+  function edited(which) {
+    edits[which]++;
+    showResult(el(which + "-result"), "", "");
+    if (which === "lan") el("trust").hidden = true;
+    var hint = el("internet-result");
+    if (hint.textContent === SAVE_HINT) showResult(hint, "", "");
+  }
+
   function test(which) {
     var out = el(which + "-result");
     var base = clean(el(which).value);
+    var edit = edits[which];
     if (!base) {
       showResult(out, "Type an address first.", "bad");
       return;
     }
     showResult(out, "Testing…", "");
     reachable(base, which === "lan" ? LAN_TEST_MS : INTERNET_TEST_MS).then(function (answers) {
+      if (!unchanged(which, edit)) return;
       showResult(out, answers ? "Answers." : "No answer.", answers ? "ok" : "bad");
-      if (which === "lan" && !answers && base.indexOf("https://") === 0 && invoke) offerTrust(base);
+      if (which === "lan" && !answers && base.indexOf("https://") === 0 && invoke) offerTrust(base, edit);
     });
   }
 
-  function offerTrust(base) {
+  function offerTrust(base, edit) {
     invoke("server_certificate", { address: base }).then(
       function (cert) {
+        if (!unchanged("lan", edit)) return;
         pendingCert = cert;
         el("fingerprint").textContent = cert.host + "\n" + "SHA-256 " + cert.sha256;
         el("trust").hidden = false;
       },
       function () {
-        el("trust").hidden = true;
+        if (unchanged("lan", edit)) el("trust").hidden = true;
       }
     );
   }
 
   function trust() {
     if (!pendingCert || !invoke) return;
+    var edit = edits.lan;
     invoke("trust_certificate", { derB64: pendingCert.der_b64 }).then(
       function () {
+        if (!unchanged("lan", edit)) return;
         el("trust").hidden = true;
         test("lan");
       },
       function (error) {
-        showResult(el("lan-result"), String(error), "bad");
+        if (unchanged("lan", edit)) showResult(el("lan-result"), String(error), "bad");
       }
     );
   }
@@ -211,7 +247,7 @@
     var lan = clean(el("lan").value);
     var internet = clean(el("internet").value);
     if (!lan && !internet) {
-      showResult(el("internet-result"), "Type at least one address.", "bad");
+      showResult(el("internet-result"), SAVE_HINT, "bad");
       return;
     }
     var record = load();
@@ -261,6 +297,9 @@
     el("cancel").addEventListener("click", cancel);
     el("test-lan").addEventListener("click", function () { test("lan"); });
     el("test-internet").addEventListener("click", function () { test("internet"); });
+    ["lan", "internet"].forEach(function (which) {
+      el(which).addEventListener("input", function () { edited(which); });
+    });
     el("trust-btn").addEventListener("click", trust);
     el("form").addEventListener("submit", saveAndOpen);
     Array.prototype.forEach.call(document.querySelectorAll(".choice"), function (button) {

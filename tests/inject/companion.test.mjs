@@ -103,12 +103,23 @@ const pathsSince = (server, from) => server.requests.slice(from).map((r) => r.pa
 const keysSince = (from) => school.requests.slice(from).map((r) => r.path)
     .filter((p) => p.startsWith(REPORT)).map((p) => JSON.parse(decodeURIComponent(p.slice(REPORT.length))));
 
-async function until(check, what, ms = 5000) {
+async function until(check, what, ms = 15000) {
     const end = Date.now() + ms;
     for (;;) {
         if (await check()) return;
         if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
         await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+}
+
+/** Lets the page run what it has queued: promise jobs and the tasks before a posted message. */
+async function pageIdle(page) {
+    for (let round = 0; round < 2; round++) {
+        await page.evaluate(() => new Promise((done) => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => done();
+            channel.port2.postMessage(null);
+        }));
     }
 }
 
@@ -164,7 +175,13 @@ describe('shortcuts', () => {
         try {
             await page.goto(`${school.http}/__test/keys?from=1`);
             await page.goto(`${school.http}/__test/keys`);
-            await page.evaluate(() => { window.sentinel = 1; });
+            // Every navigation that the page starts fires its navigate event: a reload or a new
+            // address within the call that starts it, a step back in history before the page goes.
+            await page.evaluate(() => {
+                window.sentinel = 1;
+                window.navigations = [];
+                navigation.addEventListener('navigate', (e) => window.navigations.push(e.navigationType));
+            });
             const loadsBefore = school.requests.length;
             await page.focus('#field');
             const OTHERS = [
@@ -174,10 +191,11 @@ describe('shortcuts', () => {
             ];
             for (const [keys] of OTHERS) await page.keyboard.press(keys);
             await until(() => keysSince(loadsBefore).length === OTHERS.length, 'the page handler to see every key');
-            await new Promise((resolve) => setTimeout(resolve, 300));
+            await pageIdle(page);
 
             assert.deepEqual(keysSince(loadsBefore), OTHERS.map(([, key]) => ({ key, prevented: false, top: true })));
-            assert.equal(await page.evaluate(() => window.sentinel), 1, 'the page stayed');
+            assert.deepEqual(await page.evaluate(() => ({ sentinel: window.sentinel, navigations: window.navigations })),
+                { sentinel: 1, navigations: [] }, 'the page stayed and started no navigation');
             assert.equal(page.url(), `${school.http}/__test/keys`);
             assert.deepEqual(pathsSince(school, loadsBefore), []);
             assert.equal(await page.inputValue('#field'), 'hH');

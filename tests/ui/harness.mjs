@@ -1,5 +1,6 @@
 // Shared pieces of the start page's browser tests: a loopback server for ui/, Chromium, a fake
-// command bridge that records calls, a guard that keeps every request on loopback, and polling.
+// command bridge that records calls, a guard that keeps every request on loopback, a paused page
+// clock, a record of what the page has started, and polling.
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
@@ -108,9 +109,11 @@ function isLoopback(url) {
 
 /**
  * One browser context with the start page in one tab, reused across cases because a new tab is slow.
- *   create(browser, { origin, bridge = true, clock = false, viewport, reducedMotion })
+ *   create(browser, { origin, bridge = true, viewport, reducedMotion })
  *     bridge false: the page finds no bridge object at all (for the whole context)
- *     clock true: a fake clock, paused before the first page loads (one case per context)
+ *   The page's clock is Playwright's fake clock, paused before the first page loads: no page timer
+ *   (probe limits, the logo's limit) fires unless the test runs `context.clock`, so what is on
+ *   screen never depends on how busy the machine is. Its time goes on across the context's pages.
  *   open({ query = '', stored, bridge })
  *     stored: undefined leaves nothing under "school-addresses"; a string is stored as it is, an
  *             object as its JSON
@@ -129,6 +132,7 @@ export class StartPage {
         });
         self.calls = [];
         self.blocked = [];
+        await self.context.addInitScript(recordStarts);
         self.bridge = defaultBridge(CORVENA);
         await self.context.route((url) => !isLoopback(url), (route) => {
             self.blocked.push(route.request().url());
@@ -146,18 +150,33 @@ export class StartPage {
             await self.context.addInitScript(() => {
                 window.__DESK_BRIDGE = {
                     core: {
-                        invoke: (name, args) => window.__testBridgeCall(name, args)
-                            .then((reply) => (reply.ok ? reply.value : Promise.reject(reply.error))),
+                        invoke: (name, args) => {
+                            const reply = window.__testBridgeCall(name, args)
+                                .then((r) => (r.ok ? r.value : Promise.reject(r.error)));
+                            window.__testStarted.track(window.__testStarted.invokes, { name }, reply);
+                            return reply;
+                        },
                     },
                 };
             });
         }
         self.page = await self.context.newPage();
-        if (options.clock) {
-            await self.context.clock.install({ time: 0 });
-            await self.context.clock.pauseAt(1000);
-        }
+        await self.context.clock.install({ time: 0 });
+        await self.context.clock.pauseAt(1000);
         return self;
+    }
+
+    /**
+     * What the page has started so far, in order, once its queued work has run: its fetches
+     * ({ url, aborted, ended }) and its bridge calls ({ name, ended }). `ended` turns true once the
+     * page has run its own reactions to the outcome.
+     */
+    async started() {
+        await pageIdle(this.page);
+        return this.page.evaluate(() => ({
+            fetches: window.__testStarted.fetches.map((f) => ({ url: f.url, aborted: Boolean(f.signal?.aborted), ended: f.ended })),
+            invokes: window.__testStarted.invokes.map((i) => ({ ...i })),
+        }));
     }
 
     async open({ query = '', stored, bridge } = {}) {
@@ -187,6 +206,43 @@ export class StartPage {
 
     close() {
         return this.context.close();
+    }
+}
+
+// Runs in the page before its own scripts: keeps each fetch and bridge call that the page starts.
+// The entry's own reaction is registered before the page's, so once `ended` is true the page has
+// handled the outcome too (its reactions follow in the same run of promise jobs).
+function recordStarts() {
+    const started = {
+        fetches: [],
+        invokes: [],
+        track(list, entry, promise) {
+            entry.ended = false;
+            list.push(entry);
+            const end = () => { entry.ended = true; };
+            promise.then(end, end);
+        },
+    };
+    Object.defineProperty(window, '__testStarted', { value: started });
+    const fetch = window.fetch;
+    window.fetch = function (input, init) {
+        const promise = fetch.apply(this, arguments);
+        started.track(started.fetches, { url: String(input instanceof Request ? input.url : input), signal: init?.signal }, promise);
+        return promise;
+    };
+}
+
+/**
+ * Lets the page run what it has queued (promise reactions and the tasks before a posted message),
+ * so that a check of "not yet" looks at settled state. The fake clock leaves message channels alone.
+ */
+export async function pageIdle(page) {
+    for (let round = 0; round < 2; round++) {
+        await page.evaluate(() => new Promise((done) => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => done();
+            channel.port2.postMessage(null);
+        }));
     }
 }
 

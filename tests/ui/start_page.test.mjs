@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { startFakeSchool } from '../../tools/fake-school-server/server.mjs';
-import { CORVENA, StartPage, launch, settled, startStatic, visibleScreens, waitFor } from './harness.mjs';
+import { CORVENA, StartPage, launch, pageIdle, settled, startStatic, visibleScreens, waitFor } from './harness.mjs';
 
 const FAILED_TEXT = 'The certificate was not added (cancelled or refused).';
 
@@ -157,32 +157,31 @@ describe('connect sequence', () => {
     });
 });
 
-describe('time limits, on a fake clock', () => {
-    let timed;
-    before(async () => { timed = await StartPage.create(browser, { origin: web.origin, clock: true }); });
-    after(() => timed.close());
+describe('time limits, on the page clock', () => {
+    const login = (server) => `${server.http}/accounts/login/`;
 
     test('the school network gets 2500 ms, then the internet is probed', async () => {
         clearLogs();
-        const page = await timed.open({ stored: { lan: silent.http, internet: other.http } });
+        const page = await sp.open({ stored: { lan: silent.http, internet: other.http } });
         await waitFor(() => probes(silent).length === 1, { what: 'school-network probe' });
-        await timed.context.clock.runFor(2499);
-        await page.waitForTimeout(300);
-        assert.deepEqual(probes(other), [], 'internet probed before the limit');
-        await timed.context.clock.runFor(1);
+        await sp.context.clock.runFor(2499);
+        assert.deepEqual((await sp.started()).fetches, [{ url: login(silent), aborted: false, ended: false }],
+            'the school-network probe alone, still waiting');
+        await sp.context.clock.runFor(1);
         await page.waitForURL(`${other.http}/`);
+        assert.equal(probes(other).length, 1);
     });
 
     test('an empty school-network address costs no wait; the internet gets 9000 ms', async () => {
         clearLogs();
-        const page = await timed.open({ stored: { lan: '', internet: silent.http } });
+        const page = await sp.open({ stored: { lan: '', internet: silent.http } });
         // no clock tick has passed, yet the internet probe is out
         await waitFor(() => probes(silent).length === 1, { what: 'internet probe' });
-        await timed.context.clock.runFor(8999);
-        await page.waitForTimeout(300);
+        await sp.context.clock.runFor(8999);
+        assert.deepEqual((await sp.started()).fetches, [{ url: login(silent), aborted: false, ended: false }]);
         assert.equal(await isHidden(page, 'failed'), true);
         assert.equal(await isHidden(page, 'spin'), false);
-        await timed.context.clock.runFor(1);
+        await sp.context.clock.runFor(1);
         await page.locator('#failed').waitFor();
         assert.equal(await isHidden(page, 'spin'), true);
 
@@ -195,16 +194,16 @@ describe('time limits, on a fake clock', () => {
     test('Test buttons: 4000 ms for the school network, 9000 ms for the internet', async () => {
         for (const [which, limit] of [['lan', 4000], ['internet', 9000]]) {
             clearLogs();
-            const page = await timed.open({ query: '?setup=1' });
+            const page = await sp.open({ query: '?setup=1' });
             await page.fill(`#${which}`, silent.http);
             await page.click(`#test-${which}`);
             assert.equal(await text(page, `${which}-result`), 'Testing…');
             assert.equal(await className(page, `${which}-result`), 'result');
             await waitFor(() => probes(silent).length === 1, { what: `${which} test probe` });
-            await timed.context.clock.runFor(limit - 1);
-            await page.waitForTimeout(300);
+            await sp.context.clock.runFor(limit - 1);
+            assert.deepEqual((await sp.started()).fetches.map((f) => f.aborted), [false], which);
             assert.equal(await text(page, `${which}-result`), 'Testing…', which);
-            await timed.context.clock.runFor(1);
+            await sp.context.clock.runFor(1);
             await page.waitForFunction((id) => document.getElementById(id).textContent === 'No answer.', `${which}-result`);
             assert.equal(await className(page, `${which}-result`), 'result bad');
         }
@@ -212,6 +211,7 @@ describe('time limits, on a fake clock', () => {
 });
 
 describe('school logo', () => {
+    const LOGO_MS = 3000;
     const loaded = (page, id) => page.waitForFunction((i) => {
         const img = document.getElementById(i);
         return img.complete && img.naturalWidth > 0;
@@ -234,6 +234,27 @@ describe('school logo', () => {
             }
             assert.equal(await srcOf(page, 'logo3'), 'icon-corvena.png');
             if (from()) assert.equal(await page.evaluate(() => document.getElementById('logo').naturalWidth), 192);
+            // a logo that came in time stays once the limit has passed
+            await sp.context.clock.runFor(LOGO_MS);
+            await pageIdle(page);
+            for (const id of ['logo', 'logo2']) assert.equal(await srcOf(page, id), want, `${id} after the limit`);
+        }
+    });
+
+    test(`a logo that has not come within ${LOGO_MS} ms gives way to the product icon, on both screens`, async () => {
+        const logo = `${silent.http}/pwa/icon-192.png`;
+        for (const [query, screen] of [['?setup=1', 'setup'], ['', 'connect']]) {
+            const page = await sp.open({ query, stored: { lan: silent.http } });
+            await settled(page);
+            await sp.context.clock.runFor(LOGO_MS - 1);
+            await pageIdle(page);
+            for (const id of ['logo', 'logo2']) assert.equal(await srcOf(page, id), logo, `${id} before the limit (${screen})`);
+            await sp.context.clock.runFor(1);
+            for (const id of ['logo', 'logo2']) {
+                assert.equal(await srcOf(page, id), 'icon-corvena.png', `${id} at the limit (${screen})`);
+                await loaded(page, id);
+            }
+            assert.deepEqual(await visibleScreens(page), [screen]);
         }
     });
 
@@ -244,11 +265,16 @@ describe('school logo', () => {
             await loaded(page, id);
             assert.equal(await page.evaluate((i) => document.getElementById(i).naturalWidth, id), 512);
         }
-        // the handler is gone: a second failure is left alone
+        // the handler and the limit are gone: a second failure is left alone. This error listener
+        // comes after any of the page's, so theirs would have run when it has.
         const broken = `${bare.http}/pwa/icon-192.png?again`;
-        await page.evaluate((u) => { document.getElementById('logo').src = u; }, broken);
-        await page.waitForFunction(() => { const i = document.getElementById('logo'); return i.complete && !i.naturalWidth; });
-        await page.waitForTimeout(200);
+        await page.evaluate((u) => new Promise((done) => {
+            const img = document.getElementById('logo');
+            img.addEventListener('error', () => done(), { once: true });
+            img.src = u;
+        }), broken);
+        await sp.context.clock.runFor(LOGO_MS);
+        await pageIdle(page);
         assert.equal(await srcOf(page, 'logo'), broken);
     });
 });
@@ -273,9 +299,8 @@ describe('query parameters', () => {
                 continue;
             }
             await settled(page);
-            await page.waitForTimeout(150);
             assert.deepEqual(await visibleScreens(page), [screen], query);
-            assert.deepEqual([...probes(school), ...probes(other)], [], `${query} probed`);
+            assert.deepEqual((await sp.started()).fetches, [], `${query} probed`);
             if (screen === 'setup') {
                 assert.equal(await page.inputValue('#lan'), school.http);
                 assert.equal(await page.inputValue('#internet'), other.http);
@@ -502,8 +527,8 @@ describe('certificate trust flow', () => {
             await page.fill(`#${which}`, address);
             await page.click(`#test-${which}`);
             await page.waitForFunction((id) => document.getElementById(id).textContent === 'No answer.', `${which}-result`);
-            await page.waitForTimeout(150);
-            assert.deepEqual(namesOf(tp.calls), [], `${which} ${address}`);
+            // the page would ask for the certificate as it writes the result
+            assert.deepEqual(namesOf((await tp.started()).invokes), [], `${which} ${address}`);
             assert.equal(await isHidden(page, 'trust'), true);
         }
         const alone = await StartPage.create(browser, { origin: web.origin, bridge: false });
@@ -512,10 +537,140 @@ describe('certificate trust flow', () => {
             await page.fill('#lan', school.https);
             await page.click('#test-lan');
             await page.waitForFunction(() => document.getElementById('lan-result').textContent === 'No answer.');
-            await page.waitForTimeout(150);
+            await pageIdle(page);
             assert.equal(await isHidden(page, 'trust'), true);
         } finally {
             await alone.close();
+        }
+    });
+});
+
+describe('a result belongs to the text that was tested', () => {
+    const httpsClosed = () => closed.replace('http:', 'https:');
+    const cert = () => ({ der_b64: school.der.toString('base64'), sha256: school.sha256, host: '127.0.0.1' });
+    // Each command answers through `replies`; a reply may be held until the test releases it.
+    let replies;
+    const bridge = async (name, args) => {
+        if (name === 'product') return CORVENA;
+        if (replies[name]) return replies[name](args);
+        throw `Command ${name} not found`;
+    };
+    const shown = async (page) => ({
+        lan: [await text(page, 'lan-result'), await className(page, 'lan-result')],
+        internet: [await text(page, 'internet-result'), await className(page, 'internet-result')],
+        trust: !(await isHidden(page, 'trust')),
+    });
+    const waitForText = (page, id, want) =>
+        page.waitForFunction(([i, t]) => document.getElementById(i).textContent === t, [id, want]);
+    /** Types `key` at the end of the field's text, as a user editing it. */
+    const edit = async (page, id, key = 'Backspace') => {
+        await page.locator(`#${id}`).press('End');
+        await page.locator(`#${id}`).press(key);
+    };
+    /** Waits until the page has handled the end of its first started call or fetch that matches. */
+    const handled = (kind, match) => waitFor(async () => (await sp.started())[kind].find(match)?.ended,
+        { what: `the end of a ${kind} call` });
+
+    test("editing a field clears its result (and the school network's trust box), not the other's", async () => {
+        replies = { server_certificate: async () => cert() };
+        const cases = [
+            // [field tested, text tested, result, field edited, how it is edited, shown after the edit]
+            ['lan', httpsClosed, 'No answer.', 'lan', 'Backspace',
+                { lan: ['', 'result'], internet: ['', 'result'], trust: false }],
+            ['lan', httpsClosed, 'No answer.', 'internet', 'x',
+                { lan: ['No answer.', 'result bad'], internet: ['', 'result'], trust: true }],
+            ['internet', () => other.http, 'Answers.', 'internet', 'Backspace',
+                { lan: ['', 'result'], internet: ['', 'result'], trust: false }],
+            ['internet', () => other.http, 'Answers.', 'lan', 'x',
+                { lan: ['', 'result'], internet: ['Answers.', 'result ok'], trust: false }],
+            ['lan', () => '', 'Type an address first.', 'lan', 'x',
+                { lan: ['', 'result'], internet: ['', 'result'], trust: false }],
+        ];
+        for (const [tested, typed, result, edited, key, after] of cases) {
+            const page = await sp.open({ query: '?setup=1', bridge });
+            await page.fill(`#${tested}`, typed());
+            await page.click(`#test-${tested}`);
+            await waitForText(page, `${tested}-result`, result);
+            if (result === 'No answer.' && tested === 'lan') await page.locator('#trust').waitFor();
+            await edit(page, edited, key);
+            assert.deepEqual(await shown(page), after, `${tested} ${result}, then ${edited} edited`);
+        }
+
+        // the Save hint beside the internet field goes with an edit of either field
+        for (const edited of ['lan', 'internet']) {
+            const page = await sp.open({ query: '?setup=1', bridge });
+            await page.click('button[type=submit]');
+            assert.equal(await text(page, 'internet-result'), 'Type at least one address.');
+            await edit(page, edited, 'x');
+            assert.equal(await text(page, 'internet-result'), '', edited);
+        }
+    });
+
+    test('an outcome for the old text that ends after an edit is dropped', async () => {
+        let release;
+        const held = () => new Promise((done) => { release = done; });
+        const cleared = { lan: ['', 'result'], internet: ['', 'result'], trust: false };
+
+        // an answer for the old internet address
+        replies = {};
+        let page = await sp.open({ query: '?setup=1', bridge });
+        const login = `${school.http}/accounts/login/`;
+        release = null;
+        await page.route(login, (route) => { release = () => route.fulfill({ status: 200, body: 'ok' }); });
+        try {
+            await page.fill('#internet', school.http);
+            await page.click('#test-internet');
+            await waitFor(() => release, { what: 'the held probe' });
+            await edit(page, 'internet');
+            await release();
+            await handled('fetches', (f) => f.url === login);
+            assert.deepEqual(await shown(page), cleared, 'answer after the edit');
+        } finally {
+            await page.unroute(login);
+        }
+        // the new text gets its own result
+        await page.fill('#internet', other.http);
+        await page.click('#test-internet');
+        await waitForText(page, 'internet-result', 'Answers.');
+
+        // the old school-network address running out of time
+        page = await sp.open({ query: '?setup=1', bridge });
+        await page.fill('#lan', silent.http);
+        await page.click('#test-lan');
+        await waitFor(async () => (await sp.started()).fetches.length === 1, { what: 'the probe' });
+        await edit(page, 'lan');
+        await sp.context.clock.runFor(4000);
+        await handled('fetches', (f) => f.url.startsWith(silent.http));
+        assert.deepEqual(await shown(page), cleared, 'time-out after the edit');
+
+        // the certificate of the old school-network address
+        replies = { server_certificate: held };
+        release = null;
+        page = await sp.open({ query: '?setup=1', bridge });
+        await page.fill('#lan', httpsClosed());
+        await page.click('#test-lan');
+        await waitForText(page, 'lan-result', 'No answer.');
+        await waitFor(() => release, { what: 'the certificate probe' });
+        await edit(page, 'lan');
+        release(cert());
+        await handled('invokes', (i) => i.name === 'server_certificate');
+        assert.deepEqual(await shown(page), cleared, 'certificate after the edit');
+
+        // trusting the old address: neither its failure text nor a new test
+        for (const outcome of ['refused', 'trusted']) {
+            replies = { server_certificate: async () => cert(), trust_certificate: held };
+            release = null;
+            page = await sp.open({ query: '?setup=1', bridge });
+            await page.fill('#lan', httpsClosed());
+            await page.click('#test-lan');
+            await page.locator('#trust').waitFor();
+            await page.click('#trust-btn');
+            await waitFor(() => release, { what: 'the trust call' });
+            await edit(page, 'lan');
+            release(outcome === 'refused' ? Promise.reject('The certificate was not added (cancelled or refused).') : null);
+            await handled('invokes', (i) => i.name === 'trust_certificate');
+            assert.deepEqual(await shown(page), cleared, `trust ${outcome} after the edit`);
+            assert.equal((await sp.started()).fetches.length, 1, `no new test after trust ${outcome}`);
         }
     });
 });
