@@ -1,1 +1,1 @@
-corvena_fuzzer(url url_fuzzer.cpp LIBS corvena_core corvena_os)
+corvena_fuzzer(url url_fuzzer.cpp LIBS corvena_core)

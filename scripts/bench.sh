@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Benchmarks: start-up, memory, bridge round trip, certificate probe and executable size, each
-# beside its baseline (the bare engine's demo browser, openssl s_client) in the same run.
+# Benchmarks: start-up, time to the school's page, memory, bridge round trip, certificate probe and
+# executable size, each beside its baseline (the bare engine's demo browser, openssl s_client) in
+# the same run.
 # Prints a table of medians with their spread; the figures never make it fail.
 #
 # Usage: scripts/bench.sh [--quick] [more options of bench/run.py, e.g. --rounds 20]

@@ -1,0 +1,1 @@
+corvena_fuzzer(idna idna_fuzzer.cpp LIBS corvena_core)
