@@ -284,15 +284,20 @@ class Launcher:
         return read_events(out)
 
 
-def startup_milestones(started, events):
+# The page's own milestones (timings.js), by the names of MILESTONES.
+PAGE_MILESTONES = (("response_end", "response-end"), ("dom_content_loaded", "dom-content-loaded"),
+                   ("first_screen", "first-screen"), ("first_paint", "first-paint"))
+
+
+def launch_milestones(started, events, milestones=MILESTONES):
+    """The probe's events named in `milestones` and the page's own, in ms after `started`."""
     ms = lambda micros: (micros - started) / 1000.0
-    result = {name: ms(events[name][0]) for name, _ in MILESTONES if name in events}
+    names = {name for name, _ in milestones}
+    result = {name: ms(events[name][0]) for name in names if name in events}
     page = json.loads(events["result"][1])
     origin_us = page["origin"] * 1000.0
-    for key, name in (("response_end", "response-end"),
-                      ("dom_content_loaded", "dom-content-loaded"),
-                      ("first_screen", "first-screen"), ("first_paint", "first-paint")):
-        if page.get(key):
+    for key, name in PAGE_MILESTONES:
+        if name in names and page.get(key):
             result[name] = ms(origin_us + page[key] * 1000.0)
     return result
 
@@ -317,7 +322,7 @@ def bench_startup(launcher, app, rounds, settle_s, workdir):
         for name in order:
             launch = launcher.run(name, programs[name], homes[name], script, settle_s=settle_s,
                                   marks=True)
-            run = startup_milestones(launch.started, launch.events)
+            run = launch_milestones(launch.started, launch.events)
             run.update(launch.helper_starts)
             run["memory"] = launch.memory
             run["status"] = launch.status
@@ -388,18 +393,6 @@ class SchoolHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def school_milestones(started, events):
-    ms = lambda micros: (micros - started) / 1000.0
-    result = {name: ms(events[name][0]) for name, _ in SCHOOL_MILESTONES if name in events}
-    page = json.loads(events["result"][1])
-    origin_us = page["origin"] * 1000.0
-    for key, name in (("response_end", "response-end"),
-                      ("dom_content_loaded", "dom-content-loaded")):
-        if page.get(key):
-            result[name] = ms(origin_us + page[key] * 1000.0)
-    return result
-
-
 def bench_school(launcher, app, rounds, workdir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SchoolHandler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
@@ -423,7 +416,8 @@ def bench_school(launcher, app, rounds, workdir):
             for name in order:
                 launch = launcher.run(name, programs[name], homes[name], script,
                                       target=base + "/")
-                runs[name].append(school_milestones(launch.started, launch.events))
+                runs[name].append(
+                    launch_milestones(launch.started, launch.events, SCHOOL_MILESTONES))
         return {"runs": runs}
     finally:
         server.shutdown()

@@ -2,40 +2,13 @@
 
 #include <cstdint>
 
+#include "core/unicode/utf8.hpp"
+
 namespace corvena::json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at the start of `s` (Unicode Table 3-7), or the length
-// of its maximal ill-formed prefix as a negative number.
-int utf8_sequence(std::string_view s) {
-    auto byte = [&](size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t b0 = byte(0);
-    int need = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return -1;
-    }
-    for (int i = 1; i <= need; ++i) {
-        if (static_cast<size_t>(i) >= s.size()) return -i;
-        const std::uint8_t b = byte(static_cast<size_t>(i));
-        const std::uint8_t min = i == 1 ? lo : 0x80, max = i == 1 ? hi : 0xBF;
-        if (b < min || b > max) return -i;
-    }
-    return need + 1;
-}
 
 }  // namespace
 
@@ -45,7 +18,7 @@ void append_string(std::string& out, std::string_view text) {
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const int n = utf8_sequence(text.substr(i));
+            const int n = unicode::utf8_sequence_length(text.substr(i));
             if (n > 0) {
                 out.append(text.substr(i, static_cast<size_t>(n)));
                 i += static_cast<size_t>(n);
