@@ -580,7 +580,7 @@ def report(results):
         app, engine = startup["runs"]["app"], startup["runs"]["engine"]
         pick = lambda runs, key: [r[key] for r in runs if key in r]
         label = f"start-up ({run_count(len(app))})"
-        for key, measure, target in (("first-paint", "start → first paint, ms", "≤ 1.0"),
+        for key, measure, target in (("first-paint", "start → first paint, ms", "≤ 0.95"),
                                      ("dom-content-loaded", "start → DOMContentLoaded, ms", "")):
             ours, theirs, ratios = paired(app, engine, lambda r: r.get(key))
             rows.append(compare(label if target else "", measure, ours, theirs, 0, target, ratios))
@@ -635,7 +635,7 @@ def report(results):
                          f"{row['bridge_bytes']:>15.0f}{row['engine_bytes']:>15.0f}")
     if bridge:
         label = f"bridge ({len(bridge)}×{results['bridge_calls']} calls)"
-        for key, measure, target in (("median_ms", "median", "< 1 ms"), ("p99_ms", "p99", "")):
+        for key, measure, target in (("median_ms", "median", "< 1 ms"), ("p99_ms", "p99", "< 3 ms")):
             ours, theirs = [r[key] for r in bridge], [r["engine_" + key] for r in bridge]
             ratios = [a / e for a, e in zip(ours, theirs)]
             rows.append(compare(label if target else "", f"round trip {measure}, ms",
