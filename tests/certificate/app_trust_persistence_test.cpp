@@ -13,14 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "main/app_identity.hpp"
@@ -77,27 +81,19 @@ class Child {
     std::optional<std::string> read_line(std::chrono::milliseconds limit) {
         const auto deadline = Clock::now() + limit;
         while (pending_.find('\n') == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd watch{out_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char buffer[4096];
-            const ssize_t got = ::read(out_, buffer, sizeof buffer);
-            if (got <= 0) return std::nullopt;
-            pending_.append(buffer, static_cast<std::size_t>(got));
+            if (!read_more(deadline)) return std::nullopt;
         }
         const auto end = pending_.find('\n');
         std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 1);
         return line;
     }
-    // Everything it writes until it ends (or `limit` passes).
-    std::string read_all(std::chrono::milliseconds limit) {
-        std::string all;
-        while (auto line = read_line(limit)) all += *line + "\n";
-        return all + pending_;
+    // Everything it writes until it ends (or `limit` passes), byte for byte.
+    std::string read_to_end(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (read_more(deadline)) {
+        }
+        return std::exchange(pending_, {});
     }
     std::optional<int> wait(std::chrono::milliseconds limit) {
         const auto deadline = Clock::now() + limit;
@@ -117,20 +113,92 @@ class Child {
     bool running() { return !wait(0ms); }
 
   private:
+    // Adds what the child writes next to pending_; false at its end or at `deadline`.
+    bool read_more(Clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd watch{out_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char buffer[65536];
+        const ssize_t got = ::read(out_, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
     std::string pending_;
     std::optional<int> status_;
 };
 
+// Every wait polls for its condition; this only bounds a hang.
+constexpr auto kPatience = 90s;
+
+// Polls `condition` until it holds; false when it has not within kPatience.
+bool wait_for(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(200ms);
+    }
+    return true;
+}
+
+// What a program writes to stdout, or no value when it fails.
+std::optional<std::string> output_of(const std::vector<std::string>& arguments) {
+    Child program(arguments, {});
+    std::string out = program.read_to_end(kPatience);
+    if (program.wait(kPatience) != 0) return std::nullopt;
+    return out;
+}
+
 // xdotool's output, or no value when it fails (as it does when a search finds nothing).
 std::optional<std::string> xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    Child tool(arguments, {});
-    std::string out = tool.read_all(20s);
-    if (tool.wait(20s) != 0) return std::nullopt;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
+    auto out = output_of(arguments);
+    while (out && !out->empty() && out->back() == '\n') out->pop_back();
     return out;
+}
+
+bool window_manager_runs() {
+    const auto root = output_of({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+    return root && root->find("window id") != std::string::npos;
+}
+
+struct Colour {
+    int red, green, blue, tolerance;
+};
+
+// The start page's brand colour fills the setup screen's "Save and open" bar (some 14000 pixels;
+// no other screen shows half as much), and the trust offer's box is its only pale yellow.
+constexpr Colour kBrand{0x1e, 0x2a, 0x78, 14};
+constexpr std::size_t kSetupScreenPixels = 10000;
+constexpr Colour kTrustOffer{0xff, 0xf8, 0xe6, 3};
+constexpr std::size_t kTrustOfferPixels = 10000;
+
+// How many pixels of a picture of `window`, taken now, are within the tolerance of `colour` in
+// every channel.
+std::size_t count_pixels(const std::string& window, const Colour& colour) {
+    const auto ppm = output_of({"import", "-window", window, "-depth", "8", "ppm:-"});
+    if (!ppm) return 0;
+    std::istringstream header(ppm->substr(0, 64));
+    std::string magic;
+    std::size_t width = 0, height = 0, maximum = 0;
+    header >> magic >> width >> height >> maximum;
+    if (!header || magic != "P6" || maximum != 255) return 0;
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    if (ppm->size() < start + width * height * 3) return 0;
+    const auto near = [&](std::size_t at, int wanted) {
+        return std::abs(static_cast<unsigned char>((*ppm)[at]) - wanted) <= colour.tolerance;
+    };
+    std::size_t count = 0;
+    for (std::size_t at = start; at < start + width * height * 3; at += 3) {
+        count += near(at, colour.red) && near(at + 1, colour.green) && near(at + 2, colour.blue);
+    }
+    return count;
 }
 
 bool have_program(const char* name) {
@@ -167,6 +235,8 @@ class AppTrustPersistence : public testing::Test {
             GTEST_SKIP() << "no X display (run under scripts/with-display.sh)";
         if (!have_program("xdotool") || !have_program("node"))
             GTEST_SKIP() << "needs xdotool and node";
+        // Activating and closing windows go through the window manager.
+        ASSERT_TRUE(wait_for(window_manager_runs)) << "no window manager on the display";
         char pattern[] = "/tmp/app-trust-persistence-XXXXXX";
         home_ = fs::path(::mkdtemp(pattern));
         school_.emplace(
@@ -194,19 +264,21 @@ class AppTrustPersistence : public testing::Test {
                                                {"XDG_DATA_HOME", (home_ / "data").string()},
                                                {"XDG_CONFIG_HOME", (home_ / "config").string()},
                                                {"XDG_CACHE_HOME", (home_ / "cache").string()}});
-        const auto id = wait_for_window("Corvena", 30s);
-        return id.value_or("");
+        return wait_for_window("Corvena").value_or("");
     }
-    std::optional<std::string> wait_for_window(const std::string& title,
-                                               std::chrono::seconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            if (app_ && !app_->running()) return std::nullopt;
-            auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-            if (found && !found->empty()) return found->substr(0, found->find('\n'));
-            std::this_thread::sleep_for(200ms);
-        }
-        return std::nullopt;
+    static std::optional<std::string> find_window(const std::string& title) {
+        auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (!found || found->empty()) return std::nullopt;
+        return found->substr(0, found->find('\n'));
+    }
+    // The window titled `title` once it shows; no value when the app ends first.
+    std::optional<std::string> wait_for_window(const std::string& title) {
+        std::optional<std::string> found;
+        wait_for([&] {
+            found = find_window(title);
+            return found || (app_ && !app_->running());
+        });
+        return found;
     }
     void keys(const std::string& window, std::vector<std::string> names) {
         xdotool({"windowactivate", "--sync", window});
@@ -223,14 +295,11 @@ class AppTrustPersistence : public testing::Test {
         }
         return seen;
     }
-    bool wait_for_request(const std::string& request, std::chrono::seconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            const auto seen = requests();
-            if (std::ranges::find(seen, request) != seen.end()) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+    bool wait_for_request(const std::string& request) {
+        return wait_for([&] { return std::ranges::count(requests(), request) > 0; });
+    }
+    bool wait_for_pixels(const std::string& window, const Colour& colour, std::size_t more_than) {
+        return wait_for([&] { return count_pixels(window, colour) > more_than; });
     }
     std::vector<fs::path> saved_certificates() const {
         std::vector<fs::path> files;
@@ -253,41 +322,38 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
 
     // Nothing is saved, so the setup screen shows; its first field is the school-network address.
     // Its Test fails over https and brings up the trust offer, whose button opens the dialog.
-    std::optional<std::string> dialog;
-    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
-        if (attempt > 0) keys(window, {"Escape", "F5"});
-        std::this_thread::sleep_for(3s);
-        keys(window, {"Tab", "ctrl+a"});
-        xdotool({"type", "--delay", "20", https_});
-        keys(window, {"Tab", "Return"});
-        std::this_thread::sleep_for(3s);
-        keys(window, {"Tab", "Return"});
-        dialog = wait_for_window("Trust this server\\?", 10s);
-    }
+    ASSERT_TRUE(wait_for_pixels(window, kBrand, kSetupScreenPixels))
+        << "the setup screen never showed";
+    keys(window, {"Tab", "ctrl+a"});
+    xdotool({"type", "--delay", "20", https_});
+    keys(window, {"Tab", "Return"});
+    ASSERT_TRUE(wait_for_pixels(window, kTrustOffer, kTrustOfferPixels))
+        << "the trust offer never showed";
+    keys(window, {"Tab", "Return"});
+    const auto dialog = wait_for_window("Trust this server\\?");
     ASSERT_TRUE(dialog.has_value()) << "the trust dialog never showed";
     EXPECT_TRUE(saved_certificates().empty()) << "saved before the user agreed";
     keys(*dialog, {"alt+t"});
 
     // Trusted: the page tests again at once and the school answers over https.
-    ASSERT_TRUE(wait_for_request("https /accounts/login/", 15s))
-        << "the https address never answered";
+    ASSERT_TRUE(wait_for_request("https /accounts/login/")) << "the https address never answered";
     EXPECT_EQ(saved_certificates().size(), 1u);
 
     // Save and open (Enter in the next field submits the form), then close as a user would.
     keys(window, {"Tab", "Return"});
-    ASSERT_TRUE(wait_for_request("https /", 15s)) << "the school never opened";
+    ASSERT_TRUE(wait_for_request("https /")) << "the school never opened";
     keys(window, {"alt+F4"});
-    EXPECT_EQ(app_->wait(15s), 0) << "the app did not end normally";
+    EXPECT_EQ(app_->wait(kPatience), 0) << "the app did not end normally";
 
     // A new start: the saved address is probed and opened over https, with no dialog at all.
     http_get(http_port_, "/__fake/clear");
     const std::string restarted = start_app();
     ASSERT_FALSE(restarted.empty()) << "no main window after the restart";
-    EXPECT_TRUE(wait_for_request("https /", 15s))
-        << "the https address did not answer after a restart";
+    EXPECT_TRUE(wait_for_request("https /")) << "the https address did not answer after a restart";
     const auto seen = requests();
     EXPECT_EQ(std::ranges::count(seen, "https /accounts/login/"), 1);
-    EXPECT_FALSE(wait_for_window("Trust this server\\?", 1s).has_value());
+    // The school opened over https, so the engine took the saved certificate without asking.
+    EXPECT_FALSE(find_window("Trust this server\\?").has_value());
 }
 
 }  // namespace

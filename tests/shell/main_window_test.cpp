@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <thread>
 
 #include "commands/commands.hpp"
 #include "shell/packaged_files.hpp"
@@ -164,8 +163,15 @@ TEST_F(MainWindowTest, HoldsTheMinimumSize) {
     const auto xid = app.state()["xid"].get<unsigned long>();
     const std::string shrink = "xdotool windowsize " + std::to_string(xid) + " 100 100";
     ASSERT_EQ(std::system(shrink.c_str()), 0);
-    std::this_thread::sleep_for(1s);
-    const auto state = app.state();
+    // The window manager answers requests in turn: once a move asked after both shows, the window
+    // has its answer to both.
+    app.request({{"op", "move"}, {"x", 130}, {"y", 90}});
+    Json state;
+    ASSERT_TRUE(app.wait_for([&] {
+        state = app.state();
+        return state["x"] == 130 && state["y"] == 90;
+    })) << "the window did not move: "
+        << state.dump();
     EXPECT_EQ(state["width"], 380);
     EXPECT_EQ(state["height"], 560);
     EXPECT_EQ(app.close(), 0);

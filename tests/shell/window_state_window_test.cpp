@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "support/window_test.hpp"
 
@@ -24,16 +23,18 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Waits until the window reports `key` as `value` (geometry settles asynchronously).
-::testing::AssertionResult wait_for_state(AppSession& app, const std::string& key,
-                                          const Json& value) {
+// Waits until the window reports every member of `expected` (geometry settles asynchronously).
+::testing::AssertionResult wait_for_state(AppSession& app, const Json& expected) {
     Json state;
-    for (int i = 0; i < 100; ++i) {
+    const bool reached = app.wait_for([&] {
         state = app.state();
-        if (state[key] == value) return ::testing::AssertionSuccess();
-        std::this_thread::sleep_for(100ms);
-    }
-    return ::testing::AssertionFailure() << key << " is not " << value << ": " << state.dump();
+        for (const auto& [key, value] : expected.items()) {
+            if (state[key] != value) return false;
+        }
+        return true;
+    });
+    if (reached) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not " << expected.dump() << ": " << state.dump();
 }
 
 TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestarts) {
@@ -43,30 +44,24 @@ TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestart
         app.eval("localStorage.setItem('shell-test', 'kept');");
         app.request({{"op", "move"}, {"x", 130}, {"y", 90}});
         app.request({{"op", "resize"}, {"width", 900}, {"height", 700}});
-        ASSERT_TRUE(wait_for_state(app, "x", 130));
-        ASSERT_TRUE(wait_for_state(app, "width", 900));
-        ASSERT_TRUE(wait_for_state(app, "height", 700));
+        ASSERT_TRUE(wait_for_state(app, {{"x", 130}, {"y", 90}, {"width", 900}, {"height", 700}}));
         ASSERT_EQ(app.close(), 0);
     }
     const auto first = read_file(profile_.window_state_file());
     SCOPED_TRACE("saved after the first run: " + first);
     {
         AppSession app(profile_);
-        EXPECT_TRUE(wait_for_state(app, "x", 130));
-        const auto state = app.state();
-        EXPECT_EQ(state["y"], 90) << state.dump();
-        EXPECT_EQ(state["width"], 900) << state.dump();
-        EXPECT_EQ(state["height"], 700) << state.dump();
-        EXPECT_EQ(state["maximized"], false) << state.dump();
+        EXPECT_TRUE(wait_for_state(
+            app, {{"x", 130}, {"y", 90}, {"width", 900}, {"height", 700}, {"maximized", false}}));
         ASSERT_TRUE(app.wait_until("location.href === 'desk://app/'"));
         EXPECT_EQ(app.eval("return localStorage.getItem('shell-test');"), "kept");
         app.request({{"op", "maximize"}});
-        ASSERT_TRUE(wait_for_state(app, "maximized", true));
+        ASSERT_TRUE(wait_for_state(app, {{"maximized", true}}));
         ASSERT_EQ(app.close(), 0);
     }
     {
         AppSession app(profile_);
-        EXPECT_TRUE(wait_for_state(app, "maximized", true));
+        EXPECT_TRUE(wait_for_state(app, {{"maximized", true}}));
         ASSERT_EQ(app.close(), 0);
     }
     // The size and place from before maximising are kept for when it is restored.
@@ -102,13 +97,16 @@ TEST_F(WindowStateWindowTest, MovesAWindowSavedOffEveryMonitorBackOntoOne) {
     write_file(profile_.window_state_file(),
                R"({"main":{"width":900,"height":700,"x":7000,"y":-4000}})");
     AppSession app(profile_);
-    ASSERT_TRUE(wait_for_state(app, "width", 900));
-    const auto state = app.state();
+    ASSERT_TRUE(wait_for_state(app, {{"width", 900}, {"height", 700}}));
     const auto screen = app.eval("return [screen.width, screen.height];");
-    EXPECT_GE(state["x"].get<int>(), 0);
-    EXPECT_GE(state["y"].get<int>(), 0);
-    EXPECT_LE(state["x"].get<int>() + 900, screen[0].get<int>());
-    EXPECT_LE(state["y"].get<int>() + 700, screen[1].get<int>());
+    Json state;
+    EXPECT_TRUE(app.wait_for([&] {
+        state = app.state();
+        const int x = state["x"], y = state["y"];
+        return x >= 0 && y >= 0 && x + 900 <= screen[0].get<int>() &&
+               y + 700 <= screen[1].get<int>();
+    })) << "not on the screen "
+        << screen.dump() << ": " << state.dump();
     EXPECT_EQ(app.close(), 0);
 }
 
