@@ -11,8 +11,9 @@
             directly; every milestone on the way is recorded
   large     single calls of up to 32 MiB through the command bridge, against the same request to a
             scheme that the UI process answers at once, to show whose share grows with the size
-  bridge    round trips of `managed_addresses` through the command bridge, from the start page
-            (`product`, a constant, is answered in the page without a round trip), each
+  bridge    round trips through the command bridge, from the start page, of a name that the UI
+            process answers with its not-found text (the start page's own calls are answered in
+            the page without a round trip), each
             followed by the same request to a scheme that the UI process answers at once (the
             engine's own share) and by a message to a handler that answers at once (the engine's
             direct message path)
@@ -393,8 +394,15 @@ class SchoolHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class SchoolServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # the engine drops connections it no longer needs: nothing to report
+
+
 def bench_school(launcher, app, rounds, workdir):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SchoolHandler)
+    server = SchoolServer(("127.0.0.1", 0), SchoolHandler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
@@ -638,7 +646,7 @@ def report(results):
         for key, measure, target in (("median_ms", "median", "< 1 ms"), ("p99_ms", "p99", "< 3 ms")):
             ours, theirs = [r[key] for r in bridge], [r["engine_" + key] for r in bridge]
             ratios = [a / e for a, e in zip(ours, theirs)]
-            rows.append(compare(label if target else "", f"round trip {measure}, ms",
+            rows.append(compare(label if key == "median_ms" else "", f"round trip {measure}, ms",
                                 ours, theirs, 3, target, ratios))
         message = [r["message_median_ms"] for r in bridge]
         message_p99 = [r["message_p99_ms"] for r in bridge]

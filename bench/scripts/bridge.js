@@ -1,7 +1,8 @@
-// Run by the page probe in the start page once it has loaded: CALLS round trips of
-// `managed_addresses` through the command bridge (a call that the UI process answers, reading a
-// file that is not there: `product`, a constant, never leaves the start page), each between two
-// ticks of the probe's clock. Beside each one, for
+// Run by the page probe in the start page once it has loaded: CALLS round trips through the
+// command bridge of a name that no command has, which the UI process answers with its not-found
+// text after every step that a call takes but the command itself (the start page's own calls,
+// `product` and `managed_addresses`, are answered in the page), each between two ticks of the
+// probe's clock. Beside each one, for
 // comparison: the same request to the probe's "benchecho:" scheme, which the engine carries the
 // same way but which the UI process answers at once (the engine's own share of a call), and a
 // message to the probe's "benchEcho" handler, answered at once over the engine's direct message
@@ -27,17 +28,18 @@ const echo = (name, args) =>
       throw value;
     }));
 
-const COMMAND = 'managed_addresses';
-if ((await invoke(COMMAND)) !== null) throw new Error('unexpected managed_addresses reply');
+const COMMAND = 'bench_round_trip';
+const call = () => invoke(COMMAND).then(() => 'answered', (error) => error);
+if ((await call()) !== `Command ${COMMAND} not found`) throw new Error('unexpected bridge reply');
 if ((await echo(COMMAND)) !== null) throw new Error('unexpected echo reply');
 if ((await message.postMessage(0)) !== null) throw new Error('unexpected message reply');
 for (let i = 0; i < WARM_UP; i++) {
-  await invoke(COMMAND);
+  await call();
   await echo(COMMAND);
   await message.postMessage(0);
 }
 // The three kinds take turns in first place, so that none always follows the same one.
-const legs = [() => invoke(COMMAND), () => echo(COMMAND), () => message.postMessage(0)];
+const legs = [call, () => echo(COMMAND), () => message.postMessage(0)];
 const start = performance.now();
 for (let i = 0; i < CALLS; i++) {
   for (let j = 0; j < legs.length; j++) {

@@ -1,11 +1,11 @@
-// Run by the page probe in the start page once it has loaded: for each size (MiB), single calls of
-// `managed_addresses` with an argument of that size, through the command bridge (refused as too large, after
+// Run by the page probe in the start page once it has loaded: for each size (MiB), single calls
+// with an argument of that size, through the command bridge (refused as too large, after
 // the UI process has read what the limit allows), and the same request to the probe's "benchecho:"
 // scheme, which the UI process answers at once after reading the whole body: what the engine costs
 // to carry the body, without any of our code. As JSON text and as bytes; the median of 3 of each.
 const SIZES = __SIZES__;
 const ROUNDS = 3;
-const COMMAND = 'managed_addresses';
+const COMMAND = 'bench_round_trip';
 const invoke = window.__DESK_BRIDGE.core.invoke;
 const echo = (body, type) =>
   fetch('benchecho://localhost/' + COMMAND, {

@@ -42,9 +42,13 @@ std::expected<void, std::string> setup(shell::App& app) {
 int run_app(const shell::CommandHandler& handler) {
     std::vector<std::span<const std::byte>> icons;
     for (const auto& icon : embedded::icon_files()) icons.push_back(icon.bytes);
-    // The product record is a build-time constant: the start page has it without a round trip.
+    // The start page's two start-up calls need no round trip: the product record is a build-time
+    // constant, and the administrator's addresses are read once, as the app starts. The page can
+    // then show its first screen as soon as its script has run.
     const std::string product_record = commands::product().value();
-    const shell::ReadyAnswer ready_answers[] = {{"product", product_record}};
+    const std::string managed_addresses = commands::managed_addresses().value();
+    const shell::ReadyAnswer ready_answers[] = {{"product", product_record},
+                                                {"managed_addresses", managed_addresses}};
     const shell::PackagedConfig config{
         .product_name = PRODUCT.name,
         .version = APP_VERSION,

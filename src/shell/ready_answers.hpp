@@ -1,6 +1,6 @@
 #pragma once
 // Answers that the packaged top-level document's own bridge script gives at once, without a round
-// trip to the UI process: build-time constants only, which no call can change. Every other
+// trip to the UI process: values fixed for the whole run, which no call can change. Every other
 // document's calls travel as before, and the UI process applies the origin rule to them.
 
 #include <span>

@@ -83,7 +83,7 @@ Json refusals() {
 // refused every command, known or not, and every built-in operation; nothing reaches the handler.
 TEST_F(BridgeWindowTest, RefusesEveryCallFromOtherOrigins) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const auto calls_before = app.calls().size();
 
     // Within the start page, the school frame reports its answers to the page.
@@ -121,7 +121,7 @@ TEST_F(BridgeWindowTest, RefusesEveryCallFromOtherOrigins) {
 // them, also when the window goes on to the start page.
 TEST_F(BridgeWindowTest, DoesNotServeAPageThatNavigatesWhileCalling) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     for (const auto& destination :
          {std::string("desk://app/index.html"), FakeSchool::page(school().http(), "<p>next</p>")}) {
         SCOPED_TRACE(destination);

@@ -28,7 +28,7 @@ void expect_only_packaged_calls(AppSession& app) {
 
 TEST_F(HostilePagesTest, ASchoolPageCannotFrameOrLoadThePackagedPages) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const auto calls_before = app.calls().size();
 
     // The start page and the setup page, framed at the top of a school page, inside a school
@@ -85,9 +85,11 @@ TEST_F(HostilePagesTest, ASchoolPageCannotFrameOrLoadThePackagedPages) {
 // answer: once the navigation has started, no call is served any more.
 TEST_F(HostilePagesTest, NoCallIsServedOnceTheWindowIsLeavingThePackagedPage) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     school().get("/__fake/mode?mode=slow&delay=1500");
-    app.eval("setInterval(() => " + invoke_js("window", "product") +
+    // A call that travels to the UI process (the driver answers it without opening anything).
+    app.eval("setInterval(() => " +
+             invoke_js("window", "open_in_browser", "{address: 'https://school.example/'}") +
              ", 5); location.href = " + Json(school().http() + "/").dump() + ";");
     ASSERT_TRUE(app.wait_until("location.href === " + Json(school().http() + "/").dump() +
                                " && document.readyState === 'complete'"));
@@ -114,14 +116,15 @@ std::string settled_js(const std::string& name, const std::string& args) {
 // Two trust calls (a double click) and a call behind them: one dialog, answers in order.
 TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const auto probed = probe_school(app, school());
     ASSERT_TRUE(probed.is_object());
     const std::string trust_args = "{derB64: " + probed["der_b64"].dump() + "}";
     app.eval("window.settled = []; window.answers = Promise.all([" +
              settled_js("trust_certificate", trust_args) + "," +
              settled_js("trust_certificate", trust_args) + "," +
-             settled_js("managed_addresses", "{}") + "]);");
+             settled_js("server_certificate", "{address: " + Json(school().https()).dump() + "}") +
+             "]);");
 
     ASSERT_TRUE(app.wait_for([&] { return app.dialogs().size() == 1; }));
     const auto dialog = app.dialogs()[0];
@@ -137,7 +140,7 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
     EXPECT_EQ(answers[1], Json::array({"ok", nullptr}));
     EXPECT_EQ(answers[2][0], "ok");
     EXPECT_EQ(app.eval("return window.settled;"),
-              Json::array({"trust_certificate", "trust_certificate", "managed_addresses"}));
+              Json::array({"trust_certificate", "trust_certificate", "server_certificate"}));
     EXPECT_TRUE(app.dialogs().empty()) << "the second call asked again";
     EXPECT_EQ(app.close(), 0);
 }
@@ -145,7 +148,7 @@ TEST_F(HostilePagesTest, ConfirmationsComeOneAtATimeAndCallsWaitTheirTurn) {
 // The page that asked goes away: the question goes with it, counted as cancelled.
 TEST_F(HostilePagesTest, AConfirmationEndsWithThePageThatAsked) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const auto probed = probe_school(app, school());
     ASSERT_TRUE(probed.is_object());
     app.eval(
@@ -166,7 +169,7 @@ TEST_F(HostilePagesTest, AConfirmationEndsWithThePageThatAsked) {
 // The bridge object never throws, and answers what it cannot carry with a text.
 TEST_F(HostilePagesTest, CallsThatCannotBeSentOrAreTooLargeRejectWithAText) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"'\\uD800'", R"(["err","Invalid command name"])"},
         {"'pro\\u0000duct'", R"(["err","Invalid command name"])"},

@@ -40,13 +40,15 @@ TEST_F(MainWindowTest, OpensTheStartPageWithItsAttributes) {
     EXPECT_GE(state["icons"].get<int>(), 1);
     EXPECT_EQ(app.eval("return window.__DESK_PRODUCT;"), "corvena");
 
-    // The start page has the product record from its own bridge, with no call to the UI process;
-    // the record is the command's, and its next start-up call does reach the UI process.
+    // The start page has the product record and the administrator's addresses (none here) from
+    // its own bridge: its start-up makes no call to the UI process.
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const auto record = app.eval("return await window.__DESK_BRIDGE.core.invoke('product');");
     EXPECT_EQ(nlohmann::json::parse(record.dump()),
               nlohmann::json::parse(corvena::commands::product().value()));
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
-    for (const auto& call : app.calls()) EXPECT_NE(call["command"], "product") << call.dump();
+    EXPECT_EQ(app.eval("return await window.__DESK_BRIDGE.core.invoke('managed_addresses');"),
+              nullptr);
+    EXPECT_EQ(app.calls(), Json::array());
 
     // A picture of the running window for the build's artifacts.
     const fs::path shot = fs::path(CORVENA_BINARY_DIR) / "artifacts" / "shell" / "main-window.png";

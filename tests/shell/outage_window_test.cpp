@@ -82,7 +82,7 @@ bool wait_for_school_page(AppSession& app, const std::string& address, const std
 
 TEST_F(OutageWindowTest, ShowsItsOwnPageWhenTheSchoolServerIsDown) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const std::string address = refusing_address() + "/students/?name=%3Cb%3E&x=1";
     app.request({{"op", "load"}, {"url", address}});
     ASSERT_TRUE(wait_for_load(app, address));
@@ -205,7 +205,7 @@ TEST_F(OutageWindowTest, LeavesAReplacedLoadAlone) {
 // the setup screen, where the installer can trust it.
 TEST_F(OutageWindowTest, NamesACertificateThatIsNotTrusted) {
     AppSession app(profile_);
-    ASSERT_TRUE(app.wait_for_call("managed_addresses", "desk://app"));
+    ASSERT_TRUE(app.wait_for_start_page_screen());
     const std::string address = school().https() + "/";
     app.request({{"op", "load"}, {"url", address}});
     ASSERT_TRUE(wait_for_load(app, address));

@@ -130,6 +130,13 @@ bool AppSession::wait_for_call(const std::string& command, const std::string& or
     return false;
 }
 
+bool AppSession::wait_for_start_page_screen(std::chrono::milliseconds timeout) {
+    return wait_until(
+        "location.origin === 'desk://app' && ['connect', 'setup', 'role'].some(id => "
+        "document.getElementById(id) && !document.getElementById(id).hidden)",
+        timeout);
+}
+
 void AppSession::open(const std::string& url) {
     request({{"op", "load"}, {"url", url}});
     const auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -63,6 +63,8 @@ class AppSession {
     // Waits until the command handler has seen `command` called from `origin`.
     bool wait_for_call(const std::string& command, const std::string& origin,
                        std::chrono::milliseconds timeout = 30s);
+    // Waits until the start page shows one of its screens: its start-up is done.
+    bool wait_for_start_page_screen(std::chrono::milliseconds timeout = 30s);
     // Loads `url` and waits until its document has loaded.
     void open(const std::string& url);
 
