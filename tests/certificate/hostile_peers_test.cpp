@@ -81,7 +81,7 @@ TEST_P(ServerCertificateWithHostilePeer, FailsWithItsTextAndClosesEverySocket) {
         port = full.emplace().port();
     }
 
-    const int descriptors = test::open_descriptors();
+    const int sockets = test::open_sockets();
     const auto reply = commands::server_certificate("https://127.0.0.1:" + std::to_string(port));
 
     ASSERT_FALSE(reply.has_value()) << *reply;
@@ -90,7 +90,7 @@ TEST_P(ServerCertificateWithHostilePeer, FailsWithItsTextAndClosesEverySocket) {
     if (server) {
         ASSERT_TRUE(server->wait_handled(1)) << "the server never saw the probe go";
     }
-    EXPECT_EQ(test::open_descriptors(), descriptors);
+    EXPECT_EQ(test::open_sockets(), sockets);
 }
 
 const std::string kTimedOut = std::string(kHandshakeFailed) + os::error_text(ETIMEDOUT);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace corvena::test {
 namespace {
@@ -304,11 +305,13 @@ RefusingPort::~RefusingPort() {
     ::close(bound_);
 }
 
-int open_descriptors() {
+int open_sockets() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone).native().starts_with("socket:")) {
+            ++count;
+        }
     }
     return count;
 }

@@ -102,7 +102,8 @@ class RefusingPort {
     std::uint16_t port_ = 0;
 };
 
-// How many descriptors this process has open.
-int open_descriptors();
+// How many sockets this process has open. Sockets only: the sanitizer runtimes open short-lived
+// pipes on any thread.
+int open_sockets();
 
 }  // namespace corvena::test
