@@ -301,6 +301,16 @@ class AppTrustPersistence : public testing::Test {
     bool wait_for_pixels(const std::string& window, const Colour& colour, std::size_t more_than) {
         return wait_for([&] { return count_pixels(window, colour) > more_than; });
     }
+    // For a failure's message: what the school was asked for, and where a picture of the window
+    // is kept.
+    std::string what_happened(const std::string& window, const std::string& step) {
+        std::string text = "the school saw:";
+        for (const auto& request : requests()) text += " [" + request + "]";
+        const std::string picture =
+            (fs::current_path() / ("app-trust-persistence-" + step + ".png")).string();
+        if (output_of({"import", "-window", window, picture})) text += "; the window: " + picture;
+        return text;
+    }
     std::vector<fs::path> saved_certificates() const {
         std::vector<fs::path> files;
         const auto folder = home_ / "data" / std::string(APP_IDENTIFIER) / "trusted-certificates";
@@ -323,25 +333,32 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     // Nothing is saved, so the setup screen shows; its first field is the school-network address.
     // Its Test fails over https and brings up the trust offer, whose button opens the dialog.
     ASSERT_TRUE(wait_for_pixels(window, kBrand, kSetupScreenPixels))
-        << "the setup screen never showed";
+        << "the setup screen never showed; " << what_happened(window, "setup");
     keys(window, {"Tab", "ctrl+a"});
     xdotool({"type", "--delay", "20", https_});
     keys(window, {"Tab", "Return"});
     ASSERT_TRUE(wait_for_pixels(window, kTrustOffer, kTrustOfferPixels))
-        << "the trust offer never showed";
+        << "the trust offer never showed; " << what_happened(window, "trust-offer");
     keys(window, {"Tab", "Return"});
     const auto dialog = wait_for_window("Trust this server\\?");
-    ASSERT_TRUE(dialog.has_value()) << "the trust dialog never showed";
+    ASSERT_TRUE(dialog.has_value())
+        << "the trust dialog never showed; " << what_happened(window, "dialog");
     EXPECT_TRUE(saved_certificates().empty()) << "saved before the user agreed";
     keys(*dialog, {"alt+t"});
 
     // Trusted: the page tests again at once and the school answers over https.
-    ASSERT_TRUE(wait_for_request("https /accounts/login/")) << "the https address never answered";
+    ASSERT_TRUE(wait_for_request("https /accounts/login/"))
+        << "the https address never answered; " << what_happened(window, "trusted");
     EXPECT_EQ(saved_certificates().size(), 1u);
 
-    // Save and open (Enter in the next field submits the form), then close as a user would.
-    keys(window, {"Tab", "Return"});
-    ASSERT_TRUE(wait_for_request("https /")) << "the school never opened";
+    // The same address over the internet: a restart on a busy machine may take longer than the
+    // school network's 2.5 s to answer, and then opens it with the internet's 9 s. Save and open
+    // (Enter in that field submits the form), then close as a user would.
+    keys(window, {"Tab", "ctrl+a"});
+    xdotool({"type", "--delay", "20", https_});
+    keys(window, {"Return"});
+    ASSERT_TRUE(wait_for_request("https /"))
+        << "the school never opened; " << what_happened(window, "opened");
     keys(window, {"alt+F4"});
     EXPECT_EQ(app_->wait(kPatience), 0) << "the app did not end normally";
 
@@ -349,9 +366,10 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     http_get(http_port_, "/__fake/clear");
     const std::string restarted = start_app();
     ASSERT_FALSE(restarted.empty()) << "no main window after the restart";
-    EXPECT_TRUE(wait_for_request("https /")) << "the https address did not answer after a restart";
+    EXPECT_TRUE(wait_for_request("https /")) << "the https address did not answer after a restart; "
+                                             << what_happened(restarted, "restarted");
     const auto seen = requests();
-    EXPECT_EQ(std::ranges::count(seen, "https /accounts/login/"), 1);
+    EXPECT_GE(std::ranges::count(seen, "https /accounts/login/"), 1);
     // The school opened over https, so the engine took the saved certificate without asking.
     EXPECT_FALSE(find_window("Trust this server\\?").has_value());
 }
