@@ -35,7 +35,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -115,28 +118,41 @@ json window_state() {
               {"xid", surface && GDK_IS_X11_WINDOW(surface) ? GDK_WINDOW_XID(surface) : 0}}}};
 }
 
-// A script that the engine drops (say, while it moves the page to another process) would
-// never be answered: after this long it is cancelled and answered as failed.
-constexpr guint kScriptLimitSeconds = 30;
+// A script that the engine drops (say, while it moves the page to another process) is never
+// answered, and cancelling it does not make the engine answer either: after this long the driver
+// answers it as failed itself, and an answer that comes later is dropped.
+constexpr guint kScriptLimitSeconds = 10;
 
 struct PendingScript {
     GCancellable* cancellable = g_cancellable_new();
     guint limit = 0;
+    bool answered = false;
     ~PendingScript() {
         if (limit) g_source_remove(limit);
         g_object_unref(cancellable);
     }
+    void answer(const json& line) {
+        if (!std::exchange(answered, true)) send(line);
+    }
 };
+
+// Kept here until the engine's callback comes, which for a dropped script may be never.
+std::list<std::unique_ptr<PendingScript>> pending_scripts;
+
+void forget(PendingScript* script) {
+    pending_scripts.remove_if([script](const auto& held) { return held.get() == script; });
+}
 
 void evaluate(const std::string& body) {
     WebKitWebView* view = main_web_view();
     if (!view) return send({{"ok", false}, {"error", "no main window"}});
-    auto* pending = new PendingScript;
+    auto* pending = pending_scripts.emplace_back(std::make_unique<PendingScript>()).get();
     pending->limit = g_timeout_add_seconds(
         kScriptLimitSeconds,
         [](gpointer data) -> gboolean {
             auto* script = static_cast<PendingScript*>(data);
             script->limit = 0;
+            script->answer({{"ok", false}, {"error", "the engine never answered the script"}});
             g_cancellable_cancel(script->cancellable);
             return G_SOURCE_REMOVE;
         },
@@ -144,19 +160,21 @@ void evaluate(const std::string& body) {
     webkit_web_view_call_async_javascript_function(
         view, body.c_str(), -1, nullptr, nullptr, nullptr, pending->cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            delete static_cast<PendingScript*>(data);
+            auto* script = static_cast<PendingScript*>(data);
             GError* error = nullptr;
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, &error);
             if (!value) {
-                send({{"ok", false}, {"error", error ? error->message : "failed"}});
+                script->answer({{"ok", false}, {"error", error ? error->message : "failed"}});
                 if (error) g_error_free(error);
-                return;
+            } else {
+                char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+                script->answer(
+                    {{"ok", true}, {"value", text ? json::parse(text, nullptr, false) : json()}});
+                g_free(text);
+                g_object_unref(value);
             }
-            char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-            send({{"ok", true}, {"value", text ? json::parse(text, nullptr, false) : json()}});
-            g_free(text);
-            g_object_unref(value);
+            forget(script);
         },
         pending);
 }
