@@ -242,6 +242,9 @@ Behaviour closing_server() {
 
 Behaviour resetting_server() {
     return [](int fd) {
+        // After the ClientHello, so that the reset comes in the handshake, not while the client
+        // is still learning that it has connected.
+        read_some(fd);
         const linger abort_on_close{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
     };

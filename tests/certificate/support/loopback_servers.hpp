@@ -66,7 +66,7 @@ Behaviour silent_server();
 Behaviour dripping_server(std::chrono::milliseconds interval);
 // Ends its side of the connection at once (FIN) and reads until the client closes.
 Behaviour closing_server();
-// Resets the connection at once (RST).
+// Resets the connection (RST) once the ClientHello has come.
 Behaviour resetting_server();
 // Answers whatever arrives with an HTTP error response.
 Behaviour plain_http_server();
