@@ -3,22 +3,11 @@
 // Needs DISPLAY with a window manager (scripts/with-display.sh), xdotool and node; skips without.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -27,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.hpp"
+#include "fake_school.hpp"
 #include "main/app_identity.hpp"
-
-extern char** environ;
 
 namespace corvena {
 namespace {
@@ -37,102 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A child program with its stdout on a pipe; ended (TERM, then KILL) when the object goes.
-class Child {
-  public:
-    Child(const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& env) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            if (!env.contains(text.substr(0, text.find('=')))) environment.push_back(text);
-        }
-        for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<char*> argv, envp;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        out_ = out[0];
-        if (rc != 0) throw std::runtime_error("cannot start " + arguments[0]);
-    }
-    ~Child() {
-        if (!status_) {
-            ::kill(pid_, SIGTERM);
-            if (!wait(5s)) {
-                ::kill(pid_, SIGKILL);
-                wait(5s);
-            }
-        }
-        ::close(out_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    std::optional<std::string> read_line(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (pending_.find('\n') == std::string::npos) {
-            if (!read_more(deadline)) return std::nullopt;
-        }
-        const auto end = pending_.find('\n');
-        std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-    }
-    // Everything it writes until it ends (or `limit` passes), byte for byte.
-    std::string read_to_end(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (read_more(deadline)) {
-        }
-        return std::exchange(pending_, {});
-    }
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (!status_) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else if (Clock::now() >= deadline) {
-                return std::nullopt;
-            } else {
-                std::this_thread::sleep_for(50ms);
-            }
-        }
-        return status_;
-    }
-    bool running() { return !wait(0ms); }
-
-  private:
-    // Adds what the child writes next to pending_; false at its end or at `deadline`.
-    bool read_more(Clock::time_point deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd watch{out_, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
-            return false;
-        }
-        char buffer[65536];
-        const ssize_t got = ::read(out_, buffer, sizeof buffer);
-        if (got <= 0) return false;
-        pending_.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string pending_;
-    std::optional<int> status_;
-};
+using testing::ChildProcess;
+using testing::FakeSchool;
 
 // Every wait polls for its condition; this only bounds a hang.
 constexpr auto kPatience = 90s;
@@ -147,10 +42,11 @@ bool wait_for(const std::function<bool()>& condition) {
     return true;
 }
 
-// What a program writes to stdout, or no value when it fails.
-std::optional<std::string> output_of(const std::vector<std::string>& arguments) {
-    Child program(arguments, {});
-    std::string out = program.read_to_end(kPatience);
+// What a program (found on PATH) writes to stdout, or no value when it fails.
+std::optional<std::string> output_of(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/env");
+    ChildProcess program({.arguments = std::move(arguments), .environment = {}});
+    std::string out = program.read_all_stdout(kPatience);
     if (program.wait(kPatience) != 0) return std::nullopt;
     return out;
 }
@@ -206,28 +102,7 @@ bool have_program(const char* name) {
     return std::system(command.c_str()) == 0;
 }
 
-// GET `path` from the fake school's plain-http side and gives the body.
-std::string http_get(std::uint16_t port, const std::string& path) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    std::string response;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-        [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            response.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    const auto body = response.find("\r\n\r\n");
-    return body == std::string::npos ? "" : response.substr(body + 4);
-}
-
-class AppTrustPersistence : public testing::Test {
+class AppTrustPersistence : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
@@ -239,16 +114,7 @@ class AppTrustPersistence : public testing::Test {
         ASSERT_TRUE(wait_for(window_manager_runs)) << "no window manager on the display";
         char pattern[] = "/tmp/app-trust-persistence-XXXXXX";
         home_ = fs::path(::mkdtemp(pattern));
-        school_.emplace(
-            std::vector<std::string>{
-                "node", CORVENA_SOURCE_DIR "/tools/fake-school-server/server.mjs", "--quiet"},
-            std::map<std::string, std::string>{});
-        const auto started =
-            nlohmann::json::parse(school_->read_line(30s).value_or(""), nullptr, false);
-        ASSERT_TRUE(started.is_object()) << "the fake school server did not start";
-        https_ = started["https"].get<std::string>();
-        const std::string http = started["http"].get<std::string>();
-        http_port_ = static_cast<std::uint16_t>(std::stoi(http.substr(http.rfind(':') + 1)));
+        school_.emplace();
     }
     void TearDown() override {
         app_.reset();
@@ -259,11 +125,11 @@ class AppTrustPersistence : public testing::Test {
     // Starts the app with a profile of its own and gives its main window.
     std::string start_app() {
         app_.emplace(
-            std::vector<std::string>{CORVENA_BINARY_DIR "/src/main/corvena"},
-            std::map<std::string, std::string>{{"HOME", home_.string()},
-                                               {"XDG_DATA_HOME", (home_ / "data").string()},
-                                               {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                               {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+            ChildProcess::Options{.arguments = {CORVENA_BINARY_DIR "/src/main/corvena"},
+                                  .environment = {{"HOME", home_.string()},
+                                                  {"XDG_DATA_HOME", (home_ / "data").string()},
+                                                  {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                                  {"XDG_CACHE_HOME", (home_ / "cache").string()}}});
         return wait_for_window("Corvena").value_or("");
     }
     static std::optional<std::string> find_window(const std::string& title) {
@@ -276,7 +142,7 @@ class AppTrustPersistence : public testing::Test {
         std::optional<std::string> found;
         wait_for([&] {
             found = find_window(title);
-            return found || (app_ && !app_->running());
+            return found || (app_ && app_->wait(0ms));
         });
         return found;
     }
@@ -288,7 +154,7 @@ class AppTrustPersistence : public testing::Test {
     // The school's request log, as "scheme path" lines.
     std::vector<std::string> requests() {
         std::vector<std::string> seen;
-        const auto log = nlohmann::json::parse(http_get(http_port_, "/__fake/log"), nullptr, false);
+        const auto log = nlohmann::json::parse(school_->get("/__fake/log"), nullptr, false);
         if (!log.is_array()) return seen;
         for (const auto& entry : log) {
             seen.push_back(entry.value("scheme", "") + " " + entry.value("path", ""));
@@ -320,10 +186,8 @@ class AppTrustPersistence : public testing::Test {
     }
 
     fs::path home_;
-    std::optional<Child> school_;
-    std::optional<Child> app_;
-    std::string https_;
-    std::uint16_t http_port_ = 0;
+    std::optional<FakeSchool> school_;
+    std::optional<ChildProcess> app_;
 };
 
 TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterARestart) {
@@ -335,7 +199,7 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     ASSERT_TRUE(wait_for_pixels(window, kBrand, kSetupScreenPixels))
         << "the setup screen never showed; " << what_happened(window, "setup");
     keys(window, {"Tab", "ctrl+a"});
-    xdotool({"type", "--delay", "20", https_});
+    xdotool({"type", "--delay", "20", school_->https()});
     keys(window, {"Tab", "Return"});
     ASSERT_TRUE(wait_for_pixels(window, kTrustOffer, kTrustOfferPixels))
         << "the trust offer never showed; " << what_happened(window, "trust-offer");
@@ -355,7 +219,7 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     // school network's 2.5 s to answer, and then opens it with the internet's 9 s. Save and open
     // (Enter in that field submits the form), then close as a user would.
     keys(window, {"Tab", "ctrl+a"});
-    xdotool({"type", "--delay", "20", https_});
+    xdotool({"type", "--delay", "20", school_->https()});
     keys(window, {"Return"});
     ASSERT_TRUE(wait_for_request("https /"))
         << "the school never opened; " << what_happened(window, "opened");
@@ -363,7 +227,7 @@ TEST_F(AppTrustPersistence, TrustedOnTheSetupPageTheSchoolOpensAtOnceAfterAResta
     EXPECT_EQ(app_->wait(kPatience), 0) << "the app did not end normally";
 
     // A new start: the saved address is probed and opened over https, with no dialog at all.
-    http_get(http_port_, "/__fake/clear");
+    school_->get("/__fake/clear");
     const std::string restarted = start_app();
     ASSERT_FALSE(restarted.empty()) << "no main window after the restart";
     EXPECT_TRUE(wait_for_request("https /")) << "the https address did not answer after a restart; "

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -28,6 +29,22 @@ int remaining_ms(Clock::time_point deadline) {
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// `text` followed by what `fd` gives until it ends or `timeout` passes.
+std::string read_to_end(int fd, std::string text, std::chrono::milliseconds timeout) {
+    if (fd < 0) return text;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, remaining_ms(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return text;
+        char buffer[65536];
+        const auto got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace
@@ -126,20 +143,12 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds tim
     }
 }
 
+std::string ChildProcess::read_all_stdout(std::chrono::milliseconds timeout) {
+    return read_to_end(stdout_, std::exchange(pending_, {}), timeout);
+}
+
 std::string ChildProcess::read_all_stderr(std::chrono::milliseconds timeout) {
-    std::string text;
-    if (stderr_ < 0) return text;
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        pollfd fd{stderr_, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, remaining_ms(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return text;
-        char buffer[4096];
-        const auto got = ::read(stderr_, buffer, sizeof buffer);
-        if (got <= 0) return text;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    return read_to_end(stderr_, {}, timeout);
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {

@@ -32,6 +32,8 @@ class ChildProcess {
     bool write_line(const std::string& line);
     // The next line of stdout, without its line break; no value on timeout or end of output.
     std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+    // Everything (else) on stdout until the child closes it.
+    std::string read_all_stdout(std::chrono::milliseconds timeout);
     // Everything on stderr until the child closes it (only with capture_stderr).
     std::string read_all_stderr(std::chrono::milliseconds timeout);
 
