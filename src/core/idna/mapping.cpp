@@ -18,12 +18,10 @@ MappingEntry look_up(char32_t code_point) {
 bool map(std::u32string_view input, bool use_std3_ascii_rules, std::u32string& out) {
     bool ok = true;
     for (const char32_t c : input) {
-        if (c < 0x80) {  // ASCII: only the upper-case letters map, the rest is valid or STD3
-            const bool upper = c >= 'A' && c <= 'Z';
-            const bool ldh =
-                (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-            if (use_std3_ascii_rules && !upper && !ldh) ok = false;
-            out += upper ? c + ('a' - 'A') : c;
+        if (c < 0x80) {
+            const Status status = ascii_status(c);
+            if (use_std3_ascii_rules && status == Status::disallowed_STD3_valid) ok = false;
+            out += status == Status::mapped ? c + ('a' - 'A') : c;
             continue;
         }
         const auto [status, mapping] = look_up(c);

@@ -15,6 +15,14 @@ struct MappingEntry {
 
 MappingEntry look_up(char32_t code_point);
 
+// The table's status for an ASCII code point, without its search: upper-case letters map (to lower
+// case); letters, digits, '-' and '.' are valid; the rest is disallowed_STD3_valid.
+constexpr Status ascii_status(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return Status::mapped;
+    const bool ldh = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return ldh ? Status::valid : Status::disallowed_STD3_valid;
+}
+
 // Processing step 1 ("Map") of nontransitional processing: appends each code point of `input`
 // to `out` as its status says. Disallowed code points stay, and make the result false; with
 // UseSTD3ASCIIRules off, the disallowed_STD3_* statuses count as valid and mapped.

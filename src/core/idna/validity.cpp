@@ -16,12 +16,7 @@ constexpr char32_t zwnj = 0x200C, zwj = 0x200D;
 constexpr std::uint8_t virama = 9;  // Canonical_Combining_Class=Virama
 
 bool has_valid_status(char32_t c, bool use_std3_ascii_rules) {
-    if (c < 0x80) {  // the table's ASCII rows: upper-case letters map, the rest is valid or STD3
-        if (c >= 'A' && c <= 'Z') return false;
-        const bool ldh = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        return ldh || !use_std3_ascii_rules;
-    }
-    switch (look_up(c).status) {
+    switch (c < 0x80 ? ascii_status(c) : look_up(c).status) {
         case Status::valid:
         case Status::deviation:
             return true;
