@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startFakeSchool } from '../../tools/fake-school-server/server.mjs';
+import { pageIdle } from '../support/page_idle.mjs';
 
 const COMPANION = readFileSync(new URL('../../inject/companion.js', import.meta.url), 'utf8');
 const CHROMIUM = {
@@ -109,17 +110,6 @@ async function until(check, what, ms = 15000) {
         if (await check()) return;
         if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
         await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-}
-
-/** Lets the page run what it has queued: promise jobs and the tasks before a posted message. */
-async function pageIdle(page) {
-    for (let round = 0; round < 2; round++) {
-        await page.evaluate(() => new Promise((done) => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => done();
-            channel.port2.postMessage(null);
-        }));
     }
 }
 

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { pageIdle } from '../support/page_idle.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const UI_DIR = join(ROOT, 'ui');
@@ -232,19 +233,7 @@ function recordStarts() {
     };
 }
 
-/**
- * Lets the page run what it has queued (promise reactions and the tasks before a posted message),
- * so that a check of "not yet" looks at settled state. The fake clock leaves message channels alone.
- */
-export async function pageIdle(page) {
-    for (let round = 0; round < 2; round++) {
-        await page.evaluate(() => new Promise((done) => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => done();
-            channel.port2.postMessage(null);
-        }));
-    }
-}
+export { pageIdle };
 
 export function defaultBridge(product) {
     return async (name) => {
