@@ -8,9 +8,12 @@ endif()
 
 include(GNUInstallDirs)
 
-if(CORVENA_VARIANT STREQUAL "corvena")
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/com.dravik.corvena.desk.metainfo.xml
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The variant's AppStream metainfo, where it has one, named after the app's identifier.
+set(metainfo_template ${PROJECT_SOURCE_DIR}/packaging/linux/${CORVENA_VARIANT}.metainfo.xml.in)
+if(EXISTS ${metainfo_template})
+    set(metainfo_file ${PROJECT_BINARY_DIR}/packaging/${CORVENA_APP_IDENTIFIER}.metainfo.xml)
+    configure_file(${metainfo_template} ${metainfo_file} @ONLY)
+    install(FILES ${metainfo_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 set(CPACK_GENERATOR DEB)

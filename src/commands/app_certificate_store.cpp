@@ -9,11 +9,11 @@
 #include "commands/seen_certificates.hpp"
 #include "core/base64.hpp"
 #include "core/fingerprint.hpp"
-#include "main/app_identity.hpp"
 #include "os/app_folders.hpp"
 #include "os/certificate_names.hpp"
 #include "os/files.hpp"
 #include "os/sha256.hpp"
+#include "product/app_identity.hpp"
 
 namespace corvena::commands {
 namespace {

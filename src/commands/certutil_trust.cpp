@@ -1,8 +1,8 @@
 #include "commands/certutil_trust.hpp"
 
-#include "main/product.hpp"
 #include "os/files.hpp"
 #include "os/process.hpp"
+#include "product/product.hpp"
 
 namespace corvena::commands {
 

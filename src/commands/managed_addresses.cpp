@@ -5,7 +5,7 @@
 #include "commands/commands.hpp"
 #include "core/json_writer.hpp"
 #include "core/url/url.hpp"
-#include "main/product.hpp"
+#include "product/product.hpp"
 
 namespace corvena::commands {
 namespace {

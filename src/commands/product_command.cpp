@@ -1,6 +1,6 @@
 #include "commands/commands.hpp"
 #include "core/json_writer.hpp"
-#include "main/product.hpp"
+#include "product/product.hpp"
 
 namespace corvena::commands {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "commands/commands.hpp"
-#include "main/app_identity.hpp"
 #include "main/embedded_files.hpp"
 #include "main/initialization_script.hpp"
-#include "main/product.hpp"
+#include "product/app_identity.hpp"
+#include "product/product.hpp"
 #include "shell/app.hpp"
 #include "shell/backend.hpp"
 

@@ -1,19 +1,4 @@
 #pragma once
-// The application's identity towards the shell and the system.
+// Forwards to its new place, for the tests under tests/shell that still include it from here.
 
-#include <string_view>
-
-#include "main/product.hpp"
-
-namespace corvena {
-
-inline constexpr std::string_view APP_VERSION = "1.0.0";
-inline constexpr std::string_view MAKER_NAME = "Dravik";
-// Reverse-domain name: the maker's domain, the product key and "desk".
-#if defined(CORVENA_VARIANT_BELMORA)
-inline constexpr std::string_view APP_IDENTIFIER = "com.dravik.belmora.desk";
-#else
-inline constexpr std::string_view APP_IDENTIFIER = "com.dravik.corvena.desk";
-#endif
-
-}  // namespace corvena
+#include "product/app_identity.hpp"

@@ -18,7 +18,7 @@
 
 #include "child_process.hpp"
 #include "fake_school.hpp"
-#include "main/app_identity.hpp"
+#include "product/app_identity.hpp"
 
 namespace corvena {
 namespace {

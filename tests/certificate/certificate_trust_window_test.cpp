@@ -11,7 +11,7 @@
 
 #include "commands/app_certificate_store.hpp"
 #include "commands/commands.hpp"
-#include "main/app_identity.hpp"
+#include "product/app_identity.hpp"
 #include "shell/webkitgtk/certificate_trust.hpp"
 #include "support/loopback_servers.hpp"
 #include "support/test_certificates.hpp"

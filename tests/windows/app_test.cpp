@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "main/app_identity.hpp"
-#include "main/product.hpp"
+#include "product/app_identity.hpp"
+#include "product/product.hpp"
 #include "support/windows_test_support.hpp"
 
 namespace {

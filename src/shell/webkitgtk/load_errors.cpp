@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/product.hpp"
+#include "product/product.hpp"
 #include "shell/load_error_page.hpp"
 #include "shell/webkitgtk/packaged_scheme.hpp"
 
