@@ -7,15 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "../support/wait_for.hpp"
 #include "child_process.hpp"
 #include "fake_school.hpp"
 #include "product/app_identity.hpp"
@@ -25,22 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using testing::ChildProcess;
 using testing::FakeSchool;
+using testing::wait_for;
+using testing::Waited;
 
-// Every wait polls for its condition; this only bounds a hang.
+// Every wait polls for its condition, every kPoll; kPatience only bounds a hang.
 constexpr auto kPatience = 90s;
-
-// Polls `condition` until it holds; false when it has not within kPatience.
-bool wait_for(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + kPatience;
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(200ms);
-    }
-    return true;
-}
+constexpr auto kPoll = 200ms;
 
 // What a program (found on PATH) writes to stdout, or no value when it fails.
 std::optional<std::string> output_of(std::vector<std::string> arguments) {
@@ -111,7 +102,8 @@ class AppTrustPersistence : public ::testing::Test {
         if (!have_program("xdotool") || !have_program("node"))
             GTEST_SKIP() << "needs xdotool and node";
         // Activating and closing windows go through the window manager.
-        ASSERT_TRUE(wait_for(window_manager_runs)) << "no window manager on the display";
+        ASSERT_TRUE(
+            wait_for(window_manager_runs, "window manager on the display", kPatience, kPoll));
         char pattern[] = "/tmp/app-trust-persistence-XXXXXX";
         home_ = fs::path(::mkdtemp(pattern));
         school_.emplace();
@@ -137,13 +129,16 @@ class AppTrustPersistence : public ::testing::Test {
         if (!found || found->empty()) return std::nullopt;
         return found->substr(0, found->find('\n'));
     }
-    // The window titled `title` once it shows; no value when the app ends first.
+    // The window titled `title` once it shows; no value when the app ends first or it never
+    // shows (the callers say which window they missed).
     std::optional<std::string> wait_for_window(const std::string& title) {
         std::optional<std::string> found;
-        wait_for([&] {
-            found = find_window(title);
-            return found || (app_ && app_->wait(0ms));
-        });
+        static_cast<void>(wait_for(
+            [&] {
+                found = find_window(title);
+                return found || (app_ && app_->wait(0ms));
+            },
+            "window titled " + title, kPatience, kPoll));
         return found;
     }
     void keys(const std::string& window, std::vector<std::string> names) {
@@ -161,11 +156,15 @@ class AppTrustPersistence : public ::testing::Test {
         }
         return seen;
     }
-    bool wait_for_request(const std::string& request) {
-        return wait_for([&] { return std::ranges::count(requests(), request) > 0; });
+    Waited wait_for_request(const std::string& request) {
+        return wait_for([&] { return std::ranges::count(requests(), request) > 0; },
+                        "request \"" + request + "\" at the school", kPatience, kPoll);
     }
-    bool wait_for_pixels(const std::string& window, const Colour& colour, std::size_t more_than) {
-        return wait_for([&] { return count_pixels(window, colour) > more_than; });
+    Waited wait_for_pixels(const std::string& window, const Colour& colour, std::size_t more_than) {
+        return wait_for([&] { return count_pixels(window, colour) > more_than; },
+                        "picture of the window with more than " + std::to_string(more_than) +
+                            " pixels of the awaited colour",
+                        kPatience, kPoll);
     }
     // For a failure's message: what the school was asked for, and where a picture of the window
     // is kept.

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/window_test.hpp"
@@ -31,16 +30,14 @@ std::string content_of(const fs::path& path) {
 }
 
 // Asks `request` until the "value" of the answer satisfies `done`; that value, or the last one
-// on timeout.
+// when it never did (the callers check it and say what they missed).
 template <typename Done>
 Json poll(AppSession& app, const Json& request, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     Json value;
-    while (std::chrono::steady_clock::now() < deadline) {
+    static_cast<void>(app.wait_for([&] {
         value = app.request(request)["value"];
-        if (done(value)) break;
-        std::this_thread::sleep_for(100ms);
-    }
+        return done(value);
+    }));
     return value;
 }
 
@@ -50,8 +47,9 @@ Json wait_for_file_chooser(AppSession& app) {
                 [](const Json& v) { return !v.is_null() && v["folder"] != ""; });
 }
 
-bool wait_until_file_chooser_gone(AppSession& app) {
-    return poll(app, {{"op", "file_chooser"}}, [](const Json& v) { return v.is_null(); }).is_null();
+Waited wait_until_file_chooser_gone(AppSession& app) {
+    const auto gone = [&] { return app.request({{"op", "file_chooser"}})["value"].is_null(); };
+    return app.wait_for(gone, "closing of the save dialog");
 }
 
 Json wait_for_download_message(AppSession& app) {

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "main/product.hpp"
 #include "support/window_test.hpp"
@@ -42,13 +41,9 @@ int requests_for(FakeSchool& school, const std::string& path) {
 }
 
 // Waits until the school has seen more than `seen` requests for `path`.
-bool wait_for_request(FakeSchool& school, const std::string& path, int seen) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (requests_for(school, path) > seen) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+Waited wait_for_request(FakeSchool& school, const std::string& path, int seen) {
+    return wait_for([&] { return requests_for(school, path) > seen; },
+                    "new request for " + path + " at the school", 30s, 100ms);
 }
 
 const std::string kErrorPageShown = "document.getElementById('load-error') !== null";
@@ -56,28 +51,35 @@ const std::string kErrorPageShown = "document.getElementById('load-error') !== n
 // Waits, without running script, until the view shows `address` and has stopped loading. Script
 // sent while the engine moves a page to another process may go unanswered, so navigations
 // between sites are awaited this way before the page is looked at.
-bool wait_for_load(AppSession& app, const std::string& address) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto state = app.state();
-        if (state.value("uri", "") == address && !state.value("loading", true)) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+Waited wait_for_load(AppSession& app, const std::string& address) {
+    return wait_for(
+        [&] {
+            const auto state = app.state();
+            return state.value("uri", "") == address && !state.value("loading", true);
+        },
+        "finished load of " + address + " in the app's window", 30s, 100ms);
+}
+
+// Waits until the window shows the error page, loaded.
+Waited shows_the_error_page(AppSession& app) {
+    return app.wait_until(kErrorPageShown + " && document.readyState === 'complete'",
+                          "error page in the app's window");
 }
 
 // Runs `action` in the page and waits for a new document showing the error page.
-bool shows_the_error_page_again(AppSession& app, const std::string& action) {
+Waited shows_the_error_page_again(AppSession& app, const std::string& action) {
     app.eval("window.beforeRetry = true; " + action);
-    return app.wait_until("!window.beforeRetry && " + kErrorPageShown +
-                          " && document.readyState === 'complete'");
+    return app.wait_until(
+        "!window.beforeRetry && " + kErrorPageShown + " && document.readyState === 'complete'",
+        "new document with the error page in the app's window");
 }
 
 // Waits for the fake school's page at `address` whose "where" line reads `where`.
-bool wait_for_school_page(AppSession& app, const std::string& address, const std::string& where) {
-    return wait_for_load(app, address) &&
-           app.wait_until("document.getElementById('where')?.textContent === " +
-                          Json(where).dump() + " && document.readyState === 'complete'");
+Waited wait_for_school_page(AppSession& app, const std::string& address, const std::string& where) {
+    if (auto loaded = wait_for_load(app, address); !loaded) return loaded;
+    return app.wait_until("document.getElementById('where')?.textContent === " +
+                              Json(where).dump() + " && document.readyState === 'complete'",
+                          "school page \"" + where + "\" in the app's window");
 }
 
 TEST_F(OutageWindowTest, ShowsItsOwnPageWhenTheSchoolServerIsDown) {
@@ -86,7 +88,7 @@ TEST_F(OutageWindowTest, ShowsItsOwnPageWhenTheSchoolServerIsDown) {
     const std::string address = refusing_address() + "/students/?name=%3Cb%3E&x=1";
     app.request({{"op", "load"}, {"url", address}});
     ASSERT_TRUE(wait_for_load(app, address));
-    ASSERT_TRUE(app.wait_until(kErrorPageShown + " && document.readyState === 'complete'"));
+    ASSERT_TRUE(shows_the_error_page(app));
 
     // The document keeps the failed address, and shows it as text.
     EXPECT_EQ(app.state()["uri"], address);
@@ -123,7 +125,7 @@ int fail_on_the_way_to(AppSession& app, FakeSchool& school, const std::string& n
     set_mode(school, "down");
     app.eval(navigate);
     EXPECT_TRUE(wait_for_load(app, portal));
-    EXPECT_TRUE(app.wait_until(kErrorPageShown + " && document.readyState === 'complete'"));
+    EXPECT_TRUE(shows_the_error_page(app));
     return entries;
 }
 
@@ -209,7 +211,7 @@ TEST_F(OutageWindowTest, NamesACertificateThatIsNotTrusted) {
     const std::string address = school().https() + "/";
     app.request({{"op", "load"}, {"url", address}});
     ASSERT_TRUE(wait_for_load(app, address));
-    ASSERT_TRUE(app.wait_until(kErrorPageShown + " && document.readyState === 'complete'"));
+    ASSERT_TRUE(shows_the_error_page(app));
     // Now and then the engine reports the refused certificate as a cancelled connection without
     // naming the certificate; the page then has the network wording, and trying again names it.
     const std::string failure = "document.getElementById('load-error').dataset.failure";

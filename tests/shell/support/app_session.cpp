@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "main/app_identity.hpp"
 
@@ -89,15 +88,19 @@ Json AppSession::calls() {
     return request({{"op", "calls"}})["value"];
 }
 
-bool AppSession::wait_until(const std::string& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+Waited AppSession::wait_until(const std::string& condition, std::chrono::milliseconds timeout) {
+    return wait_until(condition, "page where `" + condition + "` holds", timeout);
+}
+
+Waited AppSession::wait_until(const std::string& condition, std::string_view what,
+                              std::chrono::milliseconds timeout) {
     const std::string body = "try { return !!(" + condition + "); } catch (e) { return false; }";
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto answer = request({{"op", "eval"}, {"js", body}});
-        if (answer.value("ok", false) && answer["value"] == true) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return wait_for(
+        [&] {
+            const auto answer = request({{"op", "eval"}, {"js", body}});
+            return answer.value("ok", false) && answer["value"] == true;
+        },
+        what, timeout);
 }
 
 Json AppSession::resources() {
@@ -108,46 +111,40 @@ Json AppSession::dialogs() {
     return request({{"op", "dialogs"}})["value"];
 }
 
-bool AppSession::wait_for(const std::function<bool()>& condition,
-                          std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+Waited AppSession::wait_for(const std::function<bool()>& condition, std::string_view what,
+                            std::chrono::milliseconds timeout) {
+    return testing::wait_for(condition, what, timeout, 100ms);
 }
 
-bool AppSession::wait_for_call(const std::string& command, const std::string& origin,
-                               std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& call : calls()) {
-            if (call["command"] == command && call["origin"] == origin) return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+Waited AppSession::wait_for_call(const std::string& command, const std::string& origin,
+                                 std::chrono::milliseconds timeout) {
+    return wait_for(
+        [&] {
+            for (const auto& call : calls()) {
+                if (call["command"] == command && call["origin"] == origin) return true;
+            }
+            return false;
+        },
+        "call of " + command + " from " + origin, timeout);
 }
 
-bool AppSession::wait_for_start_page_screen(std::chrono::milliseconds timeout) {
+Waited AppSession::wait_for_start_page_screen(std::chrono::milliseconds timeout) {
     return wait_until(
         "location.origin === 'desk://app' && ['connect', 'setup', 'role'].some(id => "
         "document.getElementById(id) && !document.getElementById(id).hidden)",
-        timeout);
+        "start page showing one of its screens", timeout);
 }
 
 void AppSession::open(const std::string& url) {
     request({{"op", "load"}, {"url", url}});
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto now = state();
-        if (!now.value("loading", true) && now.value("uri", "") == url) {
-            if (wait_until("document.readyState === 'complete'")) return;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    throw std::runtime_error("did not load " + url);
+    auto loaded = wait_for(
+        [&] {
+            const auto now = state();
+            return !now.value("loading", true) && now.value("uri", "") == url;
+        },
+        "finished load of " + url);
+    if (loaded) loaded = wait_until("document.readyState === 'complete'");
+    if (!loaded) throw std::runtime_error("did not load " + url + ": " + loaded.error());
 }
 
 int AppSession::close() {

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "../../support/wait_for.hpp"
 #include "child_process.hpp"
 
 namespace corvena::testing {
@@ -52,19 +54,23 @@ class AppSession {
     Json eval(const std::string& body);
     Json state();
     Json calls();
-    // Evaluates `condition` (an expression) until it is true; false on timeout.
-    bool wait_until(const std::string& condition, std::chrono::milliseconds timeout = 30s);
+    // Evaluates `condition` (an expression) in the page until it is true; a failure names `what`
+    // never came, or else the condition.
+    Waited wait_until(const std::string& condition, std::chrono::milliseconds timeout = 30s);
+    Waited wait_until(const std::string& condition, std::string_view what,
+                      std::chrono::milliseconds timeout = 30s);
     // Every load of the main web view so far, frames included: [{"uri", "outcome"}].
     Json resources();
     // The visible message dialogs: [{"title", "text", "secondary"}].
     Json dialogs();
-    // Tests `condition` until it holds; false on timeout.
-    bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s);
+    // Tests `condition` until it holds; a failure names `what` never came.
+    Waited wait_for(const std::function<bool()>& condition, std::string_view what = "awaited state",
+                    std::chrono::milliseconds timeout = 30s);
     // Waits until the command handler has seen `command` called from `origin`.
-    bool wait_for_call(const std::string& command, const std::string& origin,
-                       std::chrono::milliseconds timeout = 30s);
+    Waited wait_for_call(const std::string& command, const std::string& origin,
+                         std::chrono::milliseconds timeout = 30s);
     // Waits until the start page shows one of its screens: its start-up is done.
-    bool wait_for_start_page_screen(std::chrono::milliseconds timeout = 30s);
+    Waited wait_for_start_page_screen(std::chrono::milliseconds timeout = 30s);
     // Loads `url` and waits until its document has loaded.
     void open(const std::string& url);
 

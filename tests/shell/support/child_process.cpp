@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <utility>
+
+#include "../../support/wait_for.hpp"
 
 extern char** environ;
 
@@ -153,24 +154,21 @@ std::string ChildProcess::read_all_stderr(std::chrono::milliseconds timeout) {
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     if (status_) return status_;
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
+    const auto ended = wait_for(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            // What it started (the engine's processes) may still be finishing its work, as after
-            // any exit; whatever is left after that goes.
-            const auto grace = Clock::now() + std::chrono::seconds(5);
-            while (::kill(-pid_, 0) == 0 && Clock::now() < grace) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            ::kill(-pid_, SIGKILL);
-            return status_;
-        }
-        if (Clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            return true;
+        },
+        "end of the child process", timeout);
+    if (!ended) return std::nullopt;
+    // What it started (the engine's processes) may still be finishing its work, as after any
+    // exit; whatever is left after that goes.
+    static_cast<void>(wait_for([&] { return ::kill(-pid_, 0) != 0; },
+                               "end of the child's process group", std::chrono::seconds(5)));
+    ::kill(-pid_, SIGKILL);
+    return status_;
 }
 
 void ChildProcess::stop(std::chrono::milliseconds timeout) {

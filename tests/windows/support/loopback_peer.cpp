@@ -59,7 +59,8 @@ LoopbackPeer::~LoopbackPeer() {
 }
 
 bool LoopbackPeer::client_closed() {
-    eventually([&] { return client_closed_ >= 0; }, std::chrono::seconds(15));
+    static_cast<void>(wait_for([&] { return client_closed_ >= 0; },
+                               "finding whether the client closed", std::chrono::seconds(15)));
     return client_closed_ == 1;
 }
 

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 #include "commands/command_frame.hpp"
 
@@ -65,13 +64,8 @@ std::vector<nlohmann::json> logged_calls(const fs::path& log) {
     return calls;
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+Waited eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    return wait_for(condition, "awaited state", limit, std::chrono::milliseconds(20));
 }
 
 std::pair<bool, std::string> call_command(std::string_view command, const nlohmann::json& body) {

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../../support/wait_for.hpp"
+
 namespace corvena::testing {
 
 // The folder of the running test program; the stand-in programs are built beside it.
@@ -52,9 +54,9 @@ void write_file(const std::filesystem::path& path, std::string_view content);
 // The calls that the stand-in programs logged to `log`, oldest first.
 std::vector<nlohmann::json> logged_calls(const std::filesystem::path& log);
 
-// Polls `condition` until it holds or `limit` passes; its last value.
-bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(10));
+// wait_for without a name for what it waits for.
+Waited eventually(const std::function<bool()>& condition,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // One call of the command handler: whether it succeeded, and the reply's JSON text.
 std::pair<bool, std::string> call_command(std::string_view command, const nlohmann::json& body);
