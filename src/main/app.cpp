@@ -12,7 +12,6 @@
 #include "product/app_identity.hpp"
 #include "product/product.hpp"
 #include "shell/app.hpp"
-#include "shell/backend.hpp"
 
 namespace corvena {
 namespace {
@@ -51,6 +50,7 @@ int run_app(const shell::CommandHandler& handler) {
                                                 {"managed_addresses", managed_addresses}};
     const shell::PackagedConfig config{
         .product_name = PRODUCT.name,
+        .brand_color = PRODUCT.color,
         .version = APP_VERSION,
         .identifier = APP_IDENTIFIER,
         .pages = embedded::packaged_pages(),

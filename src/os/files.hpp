@@ -39,6 +39,18 @@ inline constexpr std::string_view kFileTooLarge = "file too large";
 [[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                                             std::span<const std::uint8_t> bytes);
 
+// Creates the empty file `path`, readable and writable by the user, only where nothing is: fails
+// with the system's text for an existing file when something is.
+[[nodiscard]] std::expected<void, std::string> create_new_file(const std::filesystem::path& path);
+
+enum class Replace : bool { no, yes };
+// Renames the file `from` to `to` in the same folder. With Replace::no, a file that is at `to`
+// stays and the rename fails with the system's text for an existing file (in one step where the
+// file system can, else after a look).
+[[nodiscard]] std::expected<void, std::string> rename_file(const std::filesystem::path& from,
+                                                           const std::filesystem::path& to,
+                                                           Replace replace);
+
 // Deletes the file `path`.
 [[nodiscard]] std::expected<void, std::string> remove_file(const std::filesystem::path& path);
 

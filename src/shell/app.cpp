@@ -4,25 +4,35 @@
 #include <iostream>
 #include <utility>
 
-#include "shell/backend.hpp"
+#include "shell/engine.hpp"
+#include "shell/window_host.hpp"
 #include "shell/window_state_keeper.hpp"
 
 namespace corvena::shell {
 
-BuiltApp::BuiltApp(std::unique_ptr<Backend> backend, std::unique_ptr<WindowStateKeeper> keeper,
-                   SetupStep setup)
-    : backend_(std::move(backend)), keeper_(std::move(keeper)), setup_(std::move(setup)) {}
+void end_failed_setup(std::string_view error) {
+    std::cerr << "Failed to setup app: " << error << std::endl;
+    std::_Exit(EXIT_FAILURE);
+}
+
+BuiltApp::BuiltApp(std::unique_ptr<Engine> engine, std::unique_ptr<WindowStateKeeper> keeper,
+                   std::unique_ptr<WindowHost> host, SetupStep setup)
+    : engine_(std::move(engine)),
+      keeper_(std::move(keeper)),
+      host_(std::move(host)),
+      setup_(std::move(setup)) {}
 BuiltApp::BuiltApp(BuiltApp&&) noexcept = default;
 BuiltApp& BuiltApp::operator=(BuiltApp&&) noexcept = default;
-BuiltApp::~BuiltApp() = default;
+// The host's windows go before the engine.
+BuiltApp::~BuiltApp() {
+    host_.reset();
+    engine_.reset();
+}
 
 int BuiltApp::run() {
-    backend_->run([this] {
+    engine_->run([this] {
         if (!setup_) return;
-        if (auto done = setup_(*backend_); !done) {
-            std::cerr << "Failed to setup app: " << done.error() << std::endl;
-            std::_Exit(EXIT_FAILURE);
-        }
+        if (auto done = setup_(*host_); !done) end_failed_setup(done.error());
     });
     if (keeper_) {
         if (auto saved = keeper_->save(); !saved) {
@@ -48,16 +58,16 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
 }
 
 std::expected<BuiltApp, std::string> AppBuilder::build(const PackagedConfig& config,
-                                                       const BackendFactory& make) {
-    auto backend = make(config, handler_);
-    if (!backend) return std::unexpected(backend.error());
+                                                       const EngineFactory& make) {
+    auto engine = make(config);
+    if (!engine) return std::unexpected(engine.error());
     std::unique_ptr<WindowStateKeeper> keeper;
     if (keeper_) {
-        keeper = std::make_unique<WindowStateKeeper>((*backend)->settings_folder() /
+        keeper = std::make_unique<WindowStateKeeper>((*engine)->settings_folder() /
                                                      WINDOW_STATE_FILE_NAME);
-        (*backend)->use_window_state_keeper(keeper.get());
     }
-    return BuiltApp(std::move(*backend), std::move(keeper), std::move(setup_));
+    auto host = std::make_unique<WindowHost>(config, **engine, handler_, keeper.get());
+    return BuiltApp(std::move(*engine), std::move(keeper), std::move(host), std::move(setup_));
 }
 
 }  // namespace corvena::shell

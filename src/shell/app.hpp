@@ -1,7 +1,8 @@
 #pragma once
 // The desktop application shell: one event loop, windows with a web view each, the packaged
-// origin, initialization scripts, the command bridge and the window-state keeper. The web engine
-// behind it is the backend's (backend.hpp); nothing here names one.
+// origin, initialization scripts, the command bridge and the window-state keeper. The windows are
+// the window host's (window_host.hpp); the web engine behind them is the engine's (engine.hpp),
+// and nothing here names one.
 
 #include <cstddef>
 #include <expected>
@@ -12,22 +13,25 @@
 #include <string_view>
 
 #include "shell/bridge.hpp"
+#include "shell/engine.hpp"
 #include "shell/packaged_files.hpp"
 #include "shell/packaged_origin.hpp"
 #include "shell/ready_answers.hpp"
 
 namespace corvena::shell {
 
-class Backend;
+class WindowHost;
 class WindowStateKeeper;
 
 // Built in at build time: identity, packaged pages, the application icon.
 struct PackagedConfig {
-    std::string_view product_name;
-    std::string_view version;
-    std::string_view identifier;  // names the per-user folders
-    std::span<const PackagedFile> pages;
-    std::span<const std::span<const std::byte>> icons;  // PNG images of the icon, any sizes
+    std::string_view product_name = {};
+    // "#rgb" or "#rrggbb": the product's colour, for the pages the shell makes itself.
+    std::string_view brand_color = {};
+    std::string_view version = {};
+    std::string_view identifier = {};  // names the per-user folders
+    std::span<const PackagedFile> pages = {};
+    std::span<const std::span<const std::byte>> icons = {};  // PNG images of the icon, any sizes
     // Answered by the packaged top-level document's bridge script itself.
     std::span<const ReadyAnswer> ready_answers = {};
 };
@@ -64,18 +68,22 @@ class App {
 // Runs once when the event loop starts; an error stops the program.
 using SetupStep = std::function<std::expected<void, std::string>(App&)>;
 
-// Starts a web-engine backend (backend.hpp).
-using BackendFactory = std::function<std::expected<std::unique_ptr<Backend>, std::string>(
-    const PackagedConfig& config, CommandHandler handler)>;
+// Starts a web engine (engine.hpp).
+using EngineFactory =
+    std::function<std::expected<std::unique_ptr<Engine>, std::string>(const PackagedConfig&)>;
 
-// The factory of the backend linked into the program.
-[[nodiscard]] std::expected<std::unique_ptr<Backend>, std::string> make_backend(
-    const PackagedConfig& config, CommandHandler handler);
+// The factory of the engine linked into the program.
+[[nodiscard]] std::expected<std::unique_ptr<Engine>, std::string> make_engine(
+    const PackagedConfig& config);
+
+// Ends the program as a failing setup step does: "Failed to setup app: <error>" on standard error
+// and a failure status, at once.
+[[noreturn]] void end_failed_setup(std::string_view error);
 
 class BuiltApp {
   public:
-    BuiltApp(std::unique_ptr<Backend> backend, std::unique_ptr<WindowStateKeeper> keeper,
-             SetupStep setup);
+    BuiltApp(std::unique_ptr<Engine> engine, std::unique_ptr<WindowStateKeeper> keeper,
+             std::unique_ptr<WindowHost> host, SetupStep setup);
     BuiltApp(BuiltApp&&) noexcept;
     BuiltApp& operator=(BuiltApp&&) noexcept;
     ~BuiltApp();
@@ -85,8 +93,9 @@ class BuiltApp {
     int run();
 
   private:
-    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Engine> engine_;
     std::unique_ptr<WindowStateKeeper> keeper_;
+    std::unique_ptr<WindowHost> host_;
     SetupStep setup_;
 };
 
@@ -100,7 +109,7 @@ class AppBuilder {
 
     // Starts the toolkit and the web engine; the keeper reads its file here.
     [[nodiscard]] std::expected<BuiltApp, std::string> build(
-        const PackagedConfig& config, const BackendFactory& backend = make_backend);
+        const PackagedConfig& config, const EngineFactory& engine = make_engine);
 
   private:
     bool keeper_ = false;

@@ -83,7 +83,7 @@ void BridgeQueue::pump() {
                 }
             },
             UNANSWERED_TEXT);
-        serve_(next.caller_now(), next.call, reply);
+        answer_bridge_call(next.caller_now(), next.call, reply, handler_, built_in_, packaged_);
     }
     pumping_ = false;
 }

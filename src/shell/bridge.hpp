@@ -60,15 +60,15 @@ void answer_bridge_call(const BridgeCaller& caller, const CommandCall& call,
                         const CommandReply& reply, const CommandHandler& handler,
                         const BuiltInOperations& built_in, const PackagedOrigin& packaged);
 
-// Serves admitted calls one at a time, in arrival order: a call waits until every earlier one has
-// been answered, a confirmation that the user is asked for included. When a call's turn comes,
-// `caller_now` tells who its caller is then and admission is decided again, so a call that waited
-// while its page went away is refused.
+// Serves admitted calls one at a time, in arrival order, and answers each itself
+// (answer_bridge_call): a call waits until every earlier one has been answered, a confirmation
+// that the user is asked for included. When a call's turn comes, `caller_now` tells who its caller
+// is then and admission is decided again, so a call that waited while its page went away is
+// refused.
 class BridgeQueue {
   public:
-    using Serve = std::function<void(const BridgeCaller&, const CommandCall&, const CommandReply&)>;
-
-    explicit BridgeQueue(Serve serve) : serve_(std::move(serve)) {}
+    BridgeQueue(CommandHandler handler, BuiltInOperations built_in, PackagedOrigin packaged)
+        : handler_(std::move(handler)), built_in_(std::move(built_in)), packaged_(packaged) {}
     BridgeQueue(const BridgeQueue&) = delete;
     BridgeQueue& operator=(const BridgeQueue&) = delete;
 
@@ -86,7 +86,9 @@ class BridgeQueue {
     };
     void pump();
 
-    Serve serve_;
+    CommandHandler handler_;
+    BuiltInOperations built_in_;
+    PackagedOrigin packaged_;
     std::deque<Waiting> waiting_;
     bool busy_ = false;
     bool pumping_ = false;

@@ -13,7 +13,7 @@ constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
 
 std::optional<BridgeMessageCall> parse_bridge_message(std::string_view json) {
     if (json.size() > MAX_BRIDGE_MESSAGE) return std::nullopt;
-    const auto message = nlohmann::json::parse(json, nullptr, false);
+    auto message = nlohmann::json::parse(json, nullptr, false);
     if (!message.is_object()) return std::nullopt;
     const auto id = message.find("__desk");
     const auto command = message.find("cmd");
@@ -28,25 +28,31 @@ std::optional<BridgeMessageCall> parse_bridge_message(std::string_view json) {
 
     if (const auto bytes = message.find("bytes"); bytes != message.end()) {
         if (!bytes->is_array()) return std::nullopt;
-        call.kind = BridgeBody::bytes;
         if (bytes->size() > MAX_BRIDGE_BODY) {
             call.too_large = true;
+            call.body = CommandCall::Bytes();
             return call;
         }
-        call.body.reserve(bytes->size());
+        CommandCall::Bytes body;
+        body.reserve(bytes->size());
         for (const auto& byte : *bytes) {
             if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) return std::nullopt;
-            call.body.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+            body.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
         }
+        call.body = std::move(body);
         return call;
     }
     const auto args = message.find("args");
-    const std::string text = args == message.end() ? "{}" : args->dump();
-    if (text.size() > MAX_BRIDGE_BODY) {
+    if (args == message.end()) return call;
+    // The arguments' text as sent is what the rest of the message leaves; the value is handed on
+    // as parsed.
+    const std::string envelope =
+        R"({"__desk":)" + id->dump() + R"(,"cmd":)" + command->dump() + R"(,"args":})";
+    if (json.size() > envelope.size() && json.size() - envelope.size() > MAX_BRIDGE_BODY) {
         call.too_large = true;
         return call;
     }
-    call.body.assign(text.begin(), text.end());
+    call.body = std::move(*args);
     return call;
 }
 

@@ -8,7 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command_call.hpp"
 
 #include "shell/bridge.hpp"
 
@@ -21,9 +26,10 @@ inline constexpr std::size_t MAX_BRIDGE_MESSAGE = 4 * MAX_BRIDGE_BODY + 4096;
 struct BridgeMessageCall {
     std::int64_t id = 0;
     std::string command;
-    BridgeBody kind = BridgeBody::json;
-    std::vector<std::uint8_t> body;  // the argument object's JSON text, or the bytes
-    bool too_large = false;          // the body exceeded MAX_BRIDGE_BODY and is left out
+    // The argument value as the message carried it ("args", {} when absent), or the bytes.
+    std::variant<nlohmann::json, CommandCall::Bytes> body = nlohmann::json::object();
+    // The arguments took more than MAX_BRIDGE_BODY (JSON text as sent, or bytes): left out.
+    bool too_large = false;
 };
 
 // The call in `json`, the message's JSON text as the engine gives it; no value for anything that

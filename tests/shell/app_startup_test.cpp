@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fake_engine.hpp"
 #include "shell/app.hpp"
-#include "shell/backend.hpp"
 #include "shell/window_state_keeper.hpp"
 #include "support/child_process.hpp"
 
@@ -16,34 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Runs the loop by calling `on_start` once; its windows are "closed" at once with a fixed state.
-class StandInBackend final : public Backend {
-  public:
-    explicit StandInBackend(fs::path folder) : folder_(std::move(folder)) {}
-    fs::path settings_folder() const override { return folder_; }
-    PackagedOrigin packaged_origin() const override { return {"desk", "app"}; }
-    void use_window_state_keeper(WindowStateKeeper* keeper) override { keeper_ = keeper; }
-    void run(const std::function<void()>& on_start) override {
-        on_start();
-        for (const auto& label : created_) {
-            if (keeper_) keeper_->record(label, {.size = WindowSize{640, 600}});
-        }
-    }
-    std::expected<void, std::string> create_window(const WindowConfig& config) override {
-        if (config.label == "broken") return std::unexpected("no web view for you");
-        restored_ = keeper_ ? keeper_->saved(config.label) : std::nullopt;
-        created_.push_back(config.label);
-        return {};
-    }
-
-    static inline std::optional<WindowState> restored_;
-
-  private:
-    fs::path folder_;
-    WindowStateKeeper* keeper_ = nullptr;
-    std::vector<std::string> created_;
-};
 
 class AppStartupTest : public ::testing::Test {
   protected:
@@ -54,43 +26,62 @@ class AppStartupTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    BackendFactory stand_in() {
-        return [this](const PackagedConfig&, CommandHandler) {
-            return std::expected<std::unique_ptr<Backend>, std::string>(
-                std::make_unique<StandInBackend>(folder));
+    EngineFactory stand_in() {
+        return [this](const PackagedConfig&) {
+            auto made = std::make_unique<corvena::testing::FakeEngine>(folder);
+            engine = made.get();
+            return std::expected<std::unique_ptr<Engine>, std::string>(std::move(made));
         };
     }
 
     int run_with_window(const std::string& label) {
         AppBuilder builder;
-        builder.window_state_keeper().setup(
-            [label](App& app) { return app.create_window({.label = label}); });
+        builder.window_state_keeper().setup([label](App& app) {
+            return app.create_window(
+                {.label = label, .inner_size = {1280, 820}, .min_inner_size = {380, 560}});
+        });
         auto app = builder.build({}, stand_in());
         EXPECT_TRUE(app);
         return app ? app->run() : -1;
     }
 
     fs::path folder;
+    corvena::testing::FakeEngine* engine = nullptr;  // while the app lives
 };
 
 TEST_F(AppStartupTest, RestoresAndSavesWindowStateAroundTheLoop) {
-    std::ofstream(folder / ".window-state.json") << R"({"main":{"width":900,"height":700}})";
-    EXPECT_EQ(run_with_window("main"), EXIT_SUCCESS);
-    EXPECT_EQ(StandInBackend::restored_, (WindowState{.size = WindowSize{900, 700}}));
+    std::ofstream(folder / ".window-state.json") << R"({"main":{"width":900,"height":300}})";
+    std::vector<EngineWindowSpec> specs;
+    AppBuilder builder;
+    builder.window_state_keeper().setup([](App& app) {
+        return app.create_window(
+            {.label = "main", .inner_size = {1280, 820}, .min_inner_size = {380, 560}});
+    });
+    auto app = builder.build({}, stand_in());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->run(), EXIT_SUCCESS);
+    ASSERT_EQ(engine->specs.size(), 1u);
+    // The saved size, no lower than the minimum.
+    EXPECT_EQ(engine->specs[0].placement, (WindowPlacement{.size = {900, 560}}));
+    EXPECT_EQ(engine->quits, 1);
     EXPECT_EQ(WindowStateKeeper(folder / ".window-state.json").saved("main"),
               (WindowState{.size = WindowSize{640, 600}}));
 }
 
 TEST_F(AppStartupTest, EndsAtOnceWhenSetupFails) {
-    EXPECT_EXIT(run_with_window("broken"), ::testing::ExitedWithCode(EXIT_FAILURE),
-                "^Failed to setup app: no web view for you\n$");
-    EXPECT_FALSE(fs::exists(folder / ".window-state.json"));
+    // The window at once, or its web view later.
+    for (const auto& [label, error] :
+         {std::pair{"broken", "no window for you"}, std::pair{"no-view", "no web view for you"}}) {
+        EXPECT_EXIT(run_with_window(label), ::testing::ExitedWithCode(EXIT_FAILURE),
+                    std::string("^Failed to setup app: ") + error + "\n$");
+        EXPECT_FALSE(fs::exists(folder / ".window-state.json"));
+    }
 }
 
-TEST_F(AppStartupTest, ReportsABackendThatCannotStart) {
+TEST_F(AppStartupTest, ReportsAnEngineThatCannotStart) {
     AppBuilder builder;
-    auto app = builder.build({}, [](const PackagedConfig&, CommandHandler) {
-        return std::expected<std::unique_ptr<Backend>, std::string>(
+    auto app = builder.build({}, [](const PackagedConfig&) {
+        return std::expected<std::unique_ptr<Engine>, std::string>(
             std::unexpected("cannot open display"));
     });
     ASSERT_FALSE(app);

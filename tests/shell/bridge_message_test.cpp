@@ -14,18 +14,17 @@ TEST(BridgeMessage, ReadsACallWithItsArgumentsOrBytes) {
     ASSERT_TRUE(call);
     EXPECT_EQ(call->id, 3);
     EXPECT_EQ(call->command, "open_in_browser");
-    EXPECT_EQ(call->kind, BridgeBody::json);
-    EXPECT_EQ(std::string(call->body.begin(), call->body.end()), R"({"address":"x"})");
+    using Body = std::variant<nlohmann::json, CommandCall::Bytes>;
+    EXPECT_EQ(call->body, Body(nlohmann::json{{"address", "x"}}));
     EXPECT_FALSE(call->too_large);
 
     const auto without_args = parse_bridge_message(R"({"__desk":4,"cmd":"product"})");
     ASSERT_TRUE(without_args);
-    EXPECT_EQ(std::string(without_args->body.begin(), without_args->body.end()), "{}");
+    EXPECT_EQ(without_args->body, Body(nlohmann::json::object()));
 
     const auto bytes = parse_bridge_message(R"({"__desk":5,"cmd":"x","bytes":[0,255,7]})");
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->kind, BridgeBody::bytes);
-    EXPECT_EQ(bytes->body, (std::vector<std::uint8_t>{0, 255, 7}));
+    EXPECT_EQ(bytes->body, Body(CommandCall::Bytes{0, 255, 7}));
 }
 
 TEST(BridgeMessage, IgnoresWhatIsNoCall) {
@@ -52,12 +51,21 @@ TEST(BridgeMessage, IgnoresWhatIsNoCall) {
 }
 
 TEST(BridgeMessage, MarksABodyLargerThanTheLimitWithoutKeepingIt) {
-    const std::string large = R"({"__desk":1,"cmd":"trust_certificate","args":{"derB64":")" +
-                              std::string(MAX_BRIDGE_BODY, 'A') + "\"}}";
-    const auto call = parse_bridge_message(large);
+    // Arguments whose JSON text is exactly the limit, and one byte more.
+    const auto arguments = [](std::size_t size) {
+        return R"({"derB64":")" + std::string(size - 13, 'A') + "\"}";
+    };
+    ASSERT_EQ(arguments(MAX_BRIDGE_BODY).size(), MAX_BRIDGE_BODY);
+    const auto fits = parse_bridge_message(R"({"__desk":1,"cmd":"trust_certificate","args":)" +
+                                           arguments(MAX_BRIDGE_BODY) + "}");
+    ASSERT_TRUE(fits);
+    EXPECT_FALSE(fits->too_large);
+    const auto call = parse_bridge_message(R"({"__desk":1,"cmd":"trust_certificate","args":)" +
+                                           arguments(MAX_BRIDGE_BODY + 1) + "}");
     ASSERT_TRUE(call);
     EXPECT_TRUE(call->too_large);
-    EXPECT_TRUE(call->body.empty());
+    EXPECT_EQ(call->body,
+              (std::variant<nlohmann::json, CommandCall::Bytes>(nlohmann::json::object())));
     EXPECT_EQ(call->command, "trust_certificate");
 }
 

@@ -197,15 +197,16 @@ TEST(BridgeCallTest, BuildsTheCallFromTheCarriedParts) {
 // A queue whose calls are answered when the test says so.
 class BridgeQueueTest : public ::testing::Test {
   protected:
-    BridgeQueue queue{
-        [this](const BridgeCaller& caller, const CommandCall& call, const CommandReply& reply) {
-            served.push_back(call.command + "@" + caller.top_address.value_or("-"));
-            if (call.command.starts_with("later")) {
-                pending.push_back(reply);
-            } else if (call.command != "dropped") {
-                reply.succeed(json::quote(call.command));
-            }
-        }};
+    BridgeQueue queue{[this](const CommandCall& call, CommandReply& reply) {
+                          served.push_back(call.command);
+                          if (call.command.starts_with("later")) {
+                              pending.push_back(reply);
+                          } else if (call.command != "dropped") {
+                              reply.succeed(json::quote(call.command));
+                          }
+                          return true;
+                      },
+                      BuiltInOperations("Corvena", "1.0.0", nullptr), kPackaged};
     std::vector<std::string> served;
     std::vector<CommandReply> pending;
     std::vector<std::string> answers;
@@ -226,7 +227,7 @@ TEST_F(BridgeQueueTest, ServesOneCallAtATimeInArrivalOrder) {
     submit("second");
     submit("third");
     // While "later" waits for its answer, nothing after it is served.
-    EXPECT_EQ(served, (std::vector<std::string>{"first@desk://app/", "later@desk://app/"}));
+    EXPECT_EQ(served, (std::vector<std::string>{"first", "later"}));
     EXPECT_TRUE(queue.busy());
     EXPECT_EQ(queue.waiting(), 2u);
 
@@ -251,7 +252,8 @@ TEST_F(BridgeQueueTest, JudgesTheCallerWhenTheCallsTurnComes) {
         });
     top = "http://school.test/";
     pending.front().fail("cancelled");
-    EXPECT_EQ(served.back(), "next@http://school.test/");
+    EXPECT_EQ(served, (std::vector<std::string>{"later"}));
+    EXPECT_EQ(answers.back(), R"(err "Command next not allowed by ACL")");
 }
 
 TEST_F(BridgeQueueTest, ACallLeftUnansweredDoesNotStopTheQueue) {

@@ -2,7 +2,7 @@
 // cookies end with the run.
 #include <filesystem>
 
-#include "main/app_identity.hpp"
+#include "product/app_identity.hpp"
 #include "support/window_test.hpp"
 
 namespace corvena::testing {

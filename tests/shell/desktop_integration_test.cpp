@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "main/app_identity.hpp"
-#include "main/product.hpp"
+#include "product/app_identity.hpp"
+#include "product/product.hpp"
 
 namespace corvena {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "main/product.hpp"
+#include "product/product.hpp"
 #include "support/window_test.hpp"
 
 namespace corvena::testing {

@@ -1,12 +1,14 @@
 #include "os/files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,11 @@ std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t>
         bytes = bytes.subspan(static_cast<std::size_t>(wrote));
     }
     return {};
+}
+
+// The system's text alone, as a note to the user shows it.
+std::string plain_error_text(int code) {
+    return std::generic_category().message(code);
 }
 
 // Creates `folder` and its missing parents with mode 0700.
@@ -137,6 +144,30 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 
 std::expected<void, std::string> remove_file(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0) return std::unexpected(last_error_text());
+    return {};
+}
+
+std::expected<void, std::string> create_new_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return std::unexpected(plain_error_text(errno));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::expected<void, std::string> rename_file(const std::filesystem::path& from,
+                                             const std::filesystem::path& to, Replace replace) {
+    if (replace == Replace::no) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return {};
+        }
+        if (errno != EINVAL && errno != ENOSYS) return std::unexpected(plain_error_text(errno));
+        // The file system cannot refuse in the same step: look first.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) return std::unexpected(plain_error_text(EEXIST));
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(plain_error_text(errno));
     return {};
 }
 

@@ -159,6 +159,21 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     return {};
 }
 
+std::expected<void, std::string> create_new_file(const std::filesystem::path& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+    ::CloseHandle(file);
+    return {};
+}
+
+std::expected<void, std::string> rename_file(const std::filesystem::path& from,
+                                             const std::filesystem::path& to, Replace replace) {
+    const DWORD flags = replace == Replace::yes ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (!::MoveFileExW(from.c_str(), to.c_str(), flags)) return std::unexpected(last_error_text());
+    return {};
+}
+
 std::expected<void, std::string> remove_file(const std::filesystem::path& path) {
     if (!::DeleteFileW(path.c_str())) return std::unexpected(last_error_text());
     return {};

@@ -5,14 +5,25 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/command_frame.hpp"
 #include "core/json_writer.hpp"
 #include "core/url/percent_encode.hpp"
 #include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
 #include "shell/webkitgtk/packaged_scheme.hpp"
+#include "shell/window_host.hpp"
 
 namespace corvena::shell::webkitgtk {
 namespace {
+
+constexpr const char* kLabelKey = "corvena-window-label";
+
+// The label of the window whose view made a request; empty for a view that is none of ours.
+std::string window_label(WebKitWebView* view) {
+    const auto* label =
+        view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLabelKey)) : nullptr;
+    return label ? label : "";
+}
 
 std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
     const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
@@ -95,33 +106,35 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
         respond(request, 204, origin, "");
         return;
     }
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    WindowHost* host = route.host ? route.host() : nullptr;
     const std::string command = command_name(request);
-    // Refused before any of the body is read.
-    if (auto refusal = bridge_refusal(route.caller(view, origin), command, PACKAGED_ORIGIN)) {
-        return fail(request, origin, *refusal);
-    }
-    auto body = read_body(request, MAX_BRIDGE_BODY);
-    if (body.size() > MAX_BRIDGE_BODY) return fail(request, origin, body_too_large_text(command));
-    const auto type = header(headers, "Content-Type").value_or("");
-    auto call = make_bridge_call(
-        command,
-        type.starts_with("application/octet-stream") ? BridgeBody::bytes : BridgeBody::json,
-        std::move(body), origin.value_or(""), all_headers(headers));
+    if (!host) return fail(request, origin, command_not_allowed_text(command));
 
     g_object_ref(request);
-    // Only compared, never followed: the view may be gone when the call's turn comes.
-    const auto caller_now = [&route, view, origin] { return route.caller(view, origin); };
-    route.queue->submit(
-        std::move(call),
-        [request, origin](bool ok, std::string json_text) {
+    // Read only once the host has admitted the call.
+    const auto read = [request, headers](std::size_t limit) -> std::optional<CommandCall> {
+        auto body = read_body(request, limit);
+        if (body.size() > limit) return std::nullopt;
+        const auto type = header(headers, "Content-Type").value_or("");
+        return make_bridge_call(
+            {}, type.starts_with("application/octet-stream") ? BridgeBody::bytes : BridgeBody::json,
+            std::move(body), {}, all_headers(headers));
+    };
+    host->bridge_call(
+        {.window_label = window_label(webkit_uri_scheme_request_get_web_view(request)),
+         .origin = origin},
+        command, read, [request, origin](bool ok, std::string json_text) {
             respond(request, ok ? 200 : 400, origin, std::move(json_text));
             g_object_unref(request);
-        },
-        caller_now);
+        });
 }
 
 }  // namespace
+
+void set_window_label(WebKitWebView* view, std::string_view label) {
+    g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strndup(label.data(), label.size()),
+                           g_free);
+}
 
 void register_bridge_scheme(WebKitWebContext* context, const BridgeRoute* route) {
     webkit_web_context_register_uri_scheme(context, std::string(BRIDGE_SCHEME).c_str(), on_request,

@@ -1,6 +1,6 @@
 #pragma once
-// Carrying page calls to the bridge: each call is a request of the web context's custom scheme
-// (bridge_script.hpp), answered through the bridge's queue.
+// Carrying page calls to the window host: each call is a request of the web context's custom
+// scheme (bridge_script.hpp), answered with the host's answer.
 
 #include <webkit2/webkit2.h>
 
@@ -8,16 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "shell/bridge.hpp"
+namespace corvena::shell {
+class WindowHost;
+}
 
 namespace corvena::shell::webkitgtk {
 
 struct BridgeRoute {
-    // The calling document's origin is the engine's; the rest of the caller comes from the web
-    // view as it stands now: its top-level document and the label of the window that shows it.
-    std::function<BridgeCaller(WebKitWebView* view, std::optional<std::string> origin)> caller;
-    BridgeQueue* queue = nullptr;
+    // The host of the windows whose views may call; none before the first window.
+    std::function<WindowHost*()> host;
 };
+
+// Marks `view` as the web view of the window labelled `label`: its calls come from that window.
+void set_window_label(WebKitWebView* view, std::string_view label);
 
 // `route` must outlive the context.
 void register_bridge_scheme(WebKitWebContext* context, const BridgeRoute* route);

@@ -1,20 +1,15 @@
 #include "shell/webkitgtk/downloads.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>  // renameat2
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <expected>
 #include <filesystem>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "shell/download_files.hpp"
 #include "shell/download_names.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
 
@@ -44,10 +39,6 @@ GObjectPtr<WebKitDownload> hold(WebKitDownload* download) {
     return GObjectPtr<WebKitDownload>(WEBKIT_DOWNLOAD(g_object_ref(download)));
 }
 
-std::string system_text(int code) {
-    return std::generic_category().message(code);
-}
-
 // A file or folder name as the user reads it (UTF-8 whatever the file name encoding).
 std::string display_name(const fs::path& path) {
     GCharPtr name(g_filename_display_basename(path.c_str()));
@@ -61,49 +52,21 @@ fs::path start_folder() {
     return g_get_home_dir();
 }
 
-// Creates the empty temporary file for a download into `chosen`, under a name that no file has.
-[[nodiscard]] std::expected<fs::path, std::string> reserve_temporary(const fs::path& chosen) {
+// Six letters or digits, for a temporary file's name.
+std::string unique_part() {
     static constexpr std::string_view kSymbols =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string unique;
-        for (int i = 0; i < 6; ++i) {
-            unique += kSymbols[static_cast<std::size_t>(
-                g_random_int_range(0, static_cast<gint32>(kSymbols.size())))];
-        }
-        const fs::path path =
-            chosen.parent_path() / temporary_download_name(chosen.filename().string(), unique);
-        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file >= 0) {
-            ::close(file);
-            return path;
-        }
-        if (errno != EEXIST) return std::unexpected(system_text(errno));
+    std::string unique;
+    for (int i = 0; i < 6; ++i) {
+        unique += kSymbols[static_cast<std::size_t>(
+            g_random_int_range(0, static_cast<gint32>(kSymbols.size())))];
     }
-    return std::unexpected(system_text(EEXIST));
+    return unique;
 }
 
 void remove_temporary(const Entry& entry) {
     std::error_code ignored;
     if (!entry.temporary.empty()) fs::remove(entry.temporary, ignored);
-}
-
-// Renames the complete download over the chosen file, or, when there was none at the user's
-// choice, only where there still is none.
-[[nodiscard]] std::expected<void, std::string> move_into_place(const Entry& entry) {
-    const char* from = entry.temporary.c_str();
-    const char* to = entry.chosen.c_str();
-    if (!entry.replaces) {
-        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return {};
-        if (errno != EINVAL && errno != ENOSYS) return std::unexpected(system_text(errno));
-        // The file system cannot refuse in the same step: look first.
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(entry.chosen, error))) {
-            return std::unexpected(system_text(EEXIST));
-        }
-    }
-    if (::rename(from, to) != 0) return std::unexpected(system_text(errno));
-    return {};
 }
 
 // A short text at the bottom of a web view, in a popover that takes no input and goes by itself.
@@ -277,7 +240,8 @@ class Downloads {
         const Entry& entry = entry_of(download);
         self->forget(download);
         if (entry.failed || entry.temporary.empty()) return;
-        if (auto moved = move_into_place(entry); !moved) {
+        if (auto moved = move_download_into_place(entry.temporary, entry.chosen, entry.replaces);
+            !moved) {
             remove_temporary(entry);
             self->report(download_failed_text(entry.name, moved.error()));
             return;
@@ -315,7 +279,7 @@ class Downloads {
         entry.name = display_name(chosen);
         std::error_code error;
         entry.replaces = fs::exists(fs::symlink_status(chosen, error));
-        auto temporary = reserve_temporary(chosen);
+        auto temporary = reserve_download_file(chosen, unique_part);
         if (!temporary) {
             entry.cancelled = true;
             webkit_download_cancel(download);

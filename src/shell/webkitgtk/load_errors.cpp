@@ -1,10 +1,6 @@
 #include "shell/webkitgtk/load_errors.hpp"
 
-#include <string>
-
-#include "product/product.hpp"
-#include "shell/load_error_page.hpp"
-#include "shell/webkitgtk/packaged_scheme.hpp"
+#include <utility>
 
 namespace corvena::shell::webkitgtk {
 namespace {
@@ -18,36 +14,32 @@ bool not_a_failure(const GError* error) {
            error->domain == WEBKIT_DOWNLOAD_ERROR;
 }
 
-bool show(WebKitWebView* view, const char* failing_uri, LoadFailure failure) {
-    if (!failing_uri || !shows_load_error_page(failing_uri, PACKAGED_ORIGIN)) return false;
-    const std::string html = load_error_page({.address = failing_uri,
-                                              .failure = failure,
-                                              .product_name = PRODUCT.name,
-                                              .brand_color = PRODUCT.color},
-                                             PACKAGED_ORIGIN);
-    // The failed address stays the document's address: reload and history act on it.
-    webkit_web_view_load_alternate_html(view, html.c_str(), failing_uri, failing_uri);
-    return true;
+gboolean report(gpointer data, const char* failing_uri, LoadFailure failure) {
+    const auto& failed = *static_cast<const LoadFailed*>(data);
+    return failing_uri && failed(failing_uri, failure) ? TRUE : FALSE;
 }
 
 // Emitted for the main frame only; frames keep their own handling.
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* failing_uri,
-                        GError* error, gpointer) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, const char* failing_uri,
+                        GError* error, gpointer data) {
     // A page that had begun to show stays as far as it came.
     if (event == WEBKIT_LOAD_COMMITTED || !error || not_a_failure(error)) return FALSE;
-    return show(view, failing_uri, LoadFailure::unreachable) ? TRUE : FALSE;
+    return report(data, failing_uri, LoadFailure::unreachable);
 }
 
-gboolean on_tls_errors(WebKitWebView* view, const char* failing_uri, GTlsCertificate*,
-                       GTlsCertificateFlags, gpointer) {
-    return show(view, failing_uri, LoadFailure::untrusted_certificate) ? TRUE : FALSE;
+gboolean on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCertificate*,
+                       GTlsCertificateFlags, gpointer data) {
+    return report(data, failing_uri, LoadFailure::untrusted_certificate);
 }
 
 }  // namespace
 
-void show_load_error_pages(WebKitWebView* view) {
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-    g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), nullptr);
+void report_load_failures(WebKitWebView* view, LoadFailed failed) {
+    auto* kept = new LoadFailed(std::move(failed));
+    g_object_set_data_full(G_OBJECT(view), "corvena-load-failed", kept,
+                           [](gpointer data) { delete static_cast<LoadFailed*>(data); });
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), kept);
+    g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), kept);
 }
 
 }  // namespace corvena::shell::webkitgtk

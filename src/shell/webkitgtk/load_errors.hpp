@@ -1,16 +1,22 @@
 #pragma once
-// The shell's own page (shell/load_error_page.hpp) in place of the engine's error text when a
-// school page cannot be loaded.
+// Which of the engine's failed loads count as failures of a school page's load.
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string_view>
+
+#include "shell/load_error_page.hpp"
+
 namespace corvena::shell::webkitgtk {
 
-// From now on, when a top-level load of a school page in `view` fails, or meets a certificate that
-// is not trusted, `view` shows the page as the document of the failed address, so that reloading
-// retries that address and history keeps its entry. Loads that were cancelled or replaced, that a
-// policy decision stopped (a download, for one), of the packaged pages or of other schemes, and
-// failures after the page had begun to show, keep the engine's handling.
-void show_load_error_pages(WebKitWebView* view);
+// True when the failure was handled: the failed load's place is taken.
+using LoadFailed = std::function<bool(std::string_view address, LoadFailure failure)>;
+
+// From now on, a top-level load in `view` that fails, or meets a certificate that is not trusted,
+// is passed to `failed`. Loads that were cancelled or replaced, that a policy decision stopped (a
+// download, for one), and failures after the page had begun to show are not failures; what
+// `failed` leaves keeps the engine's handling.
+void report_load_failures(WebKitWebView* view, LoadFailed failed);
 
 }  // namespace corvena::shell::webkitgtk

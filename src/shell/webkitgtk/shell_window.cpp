@@ -1,41 +1,17 @@
 #include "shell/webkitgtk/shell_window.hpp"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
+#include "shell/webkitgtk/bridge_scheme.hpp"
+#include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/load_errors.hpp"
 #include "shell/webkitgtk/web_view.hpp"
-#include "shell/window_placement.hpp"
-#include "shell/window_state_keeper.hpp"
+#include "shell/window_host.hpp"
 
 namespace corvena::shell::webkitgtk {
-namespace {
 
-std::vector<Rectangle> monitor_areas(GtkWindow* window) {
-    std::vector<Rectangle> areas;
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    const int count = gdk_display_get_n_monitors(display);
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    for (int i = 0; i < count; ++i) {
-        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-        GdkRectangle geometry;
-        gdk_monitor_get_geometry(monitor, &geometry);
-        const Rectangle area{geometry.x, geometry.y, geometry.width, geometry.height};
-        // The primary monitor first: it wins among equally near ones.
-        if (monitor == primary) {
-            areas.insert(areas.begin(), area);
-        } else {
-            areas.push_back(area);
-        }
-    }
-    return areas;
-}
-
-}  // namespace
-
-ShellWindow::ShellWindow(std::string label, WindowStateKeeper* keeper, ClosedCallback on_closed)
-    : label_(std::move(label)), keeper_(keeper), on_closed_(std::move(on_closed)) {}
+ShellWindow::ShellWindow(std::string label, WindowHost& host)
+    : label_(std::move(label)), host_(host) {}
 
 ShellWindow::~ShellWindow() {
     if (settle_source_) g_source_remove(settle_source_);
@@ -46,71 +22,76 @@ ShellWindow::~ShellWindow() {
 }
 
 std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
-    WebKitWebContext* context, const WindowConfig& config, std::string_view bridge_script,
-    WindowStateKeeper* keeper, ClosedCallback on_closed) {
-    std::unique_ptr<ShellWindow> self(new ShellWindow(config.label, keeper, std::move(on_closed)));
+    WebKitWebContext* context, const EngineWindowSpec& spec, WindowHost& host) {
+    std::unique_ptr<ShellWindow> self(new ShellWindow(spec.label, host));
     self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (!self->window_) return std::unexpected("cannot create a window");
-    self->view_ = create_web_view(context, bridge_script, config.initialization_script);
+    self->view_ =
+        create_web_view(context, bridge_script(spec.ready_answers), spec.initialization_script);
     if (!self->view_) return std::unexpected("cannot create a web view");
-    show_load_error_pages(self->view_);
+    set_window_label(self->view_, spec.label);
+    report_load_failures(
+        self->view_, [&host, label = spec.label](std::string_view address, LoadFailure failure) {
+            return host.load_failed(label, address, failure);
+        });
 
     GtkWindow* window = self->window_;
-    gtk_window_set_title(window, config.title.c_str());
-    gtk_window_set_default_size(window, config.inner_size.width, config.inner_size.height);
+    gtk_window_set_title(window, spec.title.c_str());
     GdkGeometry limits{};
-    limits.min_width = config.min_inner_size.width;
-    limits.min_height = config.min_inner_size.height;
+    limits.min_width = spec.min_size.width;
+    limits.min_height = spec.min_size.height;
     gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->view_));
-    self->normal_size_ = {config.inner_size.width, config.inner_size.height};
+    self->place(spec.placement);
 
-    if (keeper) {
-        if (const auto saved = keeper->saved(config.label)) {
-            self->restore(*saved, config.min_inner_size);
-        }
-    }
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), self.get());
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
 
-    webkit_web_view_load_uri(self->view_, config.url.c_str());
+    webkit_web_view_load_uri(self->view_, spec.url.c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
     return self;
 }
 
-void ShellWindow::restore(const WindowState& saved, const LogicalSize& min_size) {
-    if (saved.size) {
-        normal_size_ = {std::max(saved.size->width, min_size.width),
-                        std::max(saved.size->height, min_size.height)};
-        gtk_window_set_default_size(window_, normal_size_.width, normal_size_.height);
+void ShellWindow::place(const WindowPlacement& placement) {
+    normal_size_ = placement.size;
+    gtk_window_set_default_size(window_, placement.size.width, placement.size.height);
+    if (placement.position) {
+        normal_position_ = placement.position;
+        gtk_window_move(window_, placement.position->x, placement.position->y);
     }
-    if (saved.position) {
-        const auto monitors = monitor_areas(window_);
-        normal_position_ = place_on_monitors(*saved.position, normal_size_, monitors);
-        gtk_window_move(window_, normal_position_->x, normal_position_->y);
-    }
-    gtk_window_set_decorated(window_, saved.decorated);
-    if (saved.maximized) gtk_window_maximize(window_);
-    if (saved.fullscreen) gtk_window_fullscreen(window_);
-    // A saved hidden state is kept in the file, but the window is shown all the same: a window
-    // that never appears could not be closed, and the program would never end.
+    gtk_window_set_decorated(window_, placement.decorated);
+    if (placement.maximized) gtk_window_maximize(window_);
+    if (placement.fullscreen) gtk_window_fullscreen(window_);
 }
 
-WindowState ShellWindow::current_state() const {
+std::optional<std::string> ShellWindow::top_address() const {
+    // The address that the view shows or is loading now: a top-level navigation away from a
+    // packaged page counts from the moment it starts.
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    if (!uri) return std::nullopt;
+    return std::string(uri);
+}
+
+void ShellWindow::show_document(const std::string& html, const std::string& address) {
+    if (view_)
+        webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), address.c_str());
+}
+
+WindowState ShellWindow::state() const {
     return {
         .size = normal_size_,
         .position = normal_position_,
         .maximized = maximized_,
-        .visible = gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE,
-        .decorated = gtk_window_get_decorated(window_) != FALSE,
+        .visible = window_ && gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE,
+        .decorated = !window_ || gtk_window_get_decorated(window_) != FALSE,
         .fullscreen = fullscreen_,
     };
 }
 
 std::optional<WindowMetrics> ShellWindow::metrics() const {
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkWindow* surface = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
     if (!surface) return std::nullopt;
     const int scale = gdk_window_get_scale_factor(surface);
     WindowMetrics metrics;
@@ -174,21 +155,18 @@ gboolean ShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gp
 gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
     self->commit_pending_geometry();
-    if (self->keeper_) self->keeper_->record(self->label_, self->current_state());
-    self->recorded_ = true;
+    self->host_.window_closing(self->label_);
     return FALSE;
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
-    if (!self->recorded_ && self->keeper_) {
-        self->keeper_->record(self->label_, self->current_state());
-    }
+    self->host_.window_closing(self->label_);
     if (self->settle_source_) g_source_remove(std::exchange(self->settle_source_, 0));
     g_signal_handlers_disconnect_by_data(self->window_, self);
     self->window_ = nullptr;
     self->view_ = nullptr;
-    if (self->on_closed_) self->on_closed_(*self);
+    self->host_.window_closed(self->label_);
 }
 
 }  // namespace corvena::shell::webkitgtk

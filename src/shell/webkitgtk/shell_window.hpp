@@ -1,52 +1,42 @@
 #pragma once
-// One top-level window with its web view, restored from and recorded into the window-state
-// keeper.
+// One top-level GTK window with its web view, placed as the window host planned and passing its
+// events to the host.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "shell/app.hpp"
-#include "shell/built_in_operations.hpp"
-#include "shell/window_state.hpp"
-
-namespace corvena::shell {
-class WindowStateKeeper;
-}
+#include "shell/engine.hpp"
 
 namespace corvena::shell::webkitgtk {
 
-class ShellWindow {
+class ShellWindow final : public EngineWindow {
   public:
-    using ClosedCallback = std::function<void(ShellWindow& window)>;
-
-    // Creates and shows the window; `keeper` may be null. `on_closed` runs when the window has
-    // gone, after its state was recorded.
+    // Creates and shows the window, its web view asking for `spec.url`.
     [[nodiscard]] static std::expected<std::unique_ptr<ShellWindow>, std::string> create(
-        WebKitWebContext* context, const WindowConfig& config, std::string_view bridge_script,
-        WindowStateKeeper* keeper, ClosedCallback on_closed);
+        WebKitWebContext* context, const EngineWindowSpec& spec, WindowHost& host);
 
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
-    ~ShellWindow();
+    ~ShellWindow() override;
 
     const std::string& label() const { return label_; }
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
 
-    std::optional<WindowMetrics> metrics() const;
+    std::optional<std::string> top_address() const override;
+    void show_document(const std::string& html, const std::string& address) override;
+    std::optional<WindowMetrics> metrics() const override;
+    WindowState state() const override;
 
   private:
-    ShellWindow(std::string label, WindowStateKeeper* keeper, ClosedCallback on_closed);
+    ShellWindow(std::string label, WindowHost& host);
 
-    void restore(const WindowState& saved, const LogicalSize& min_size);
-    WindowState current_state() const;
-
+    void place(const WindowPlacement& placement);
     bool maximized_or_fullscreen() const;
     void commit_pending_geometry();
 
@@ -57,8 +47,7 @@ class ShellWindow {
     static void on_destroy(GtkWidget* widget, gpointer self);
 
     std::string label_;
-    WindowStateKeeper* keeper_;
-    ClosedCallback on_closed_;
+    WindowHost& host_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     // The geometry of the window when neither maximised nor full screen.
@@ -70,7 +59,6 @@ class ShellWindow {
     guint settle_source_ = 0;
     bool maximized_ = false;
     bool fullscreen_ = false;
-    bool recorded_ = false;
 };
 
 }  // namespace corvena::shell::webkitgtk

@@ -6,6 +6,7 @@
 
 #include "os/win32/wide_text.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/window_host.hpp"
 
 namespace corvena::shell::webview2 {
 
@@ -15,9 +16,8 @@ struct BridgeMessages::Frame {
     std::shared_ptr<bool> destroyed = std::make_shared<bool>(false);
 };
 
-BridgeMessages::BridgeMessages(ICoreWebView2* core, BridgeQueue& queue, CallerOf caller_of,
-                               const PackagedOrigin& packaged)
-    : core_(core), queue_(queue), caller_of_(std::move(caller_of)), packaged_(packaged) {}
+BridgeMessages::BridgeMessages(ICoreWebView2* core, WindowHost& host, std::string window_label)
+    : core_(core), host_(host), window_label_(std::move(window_label)) {}
 
 BridgeMessages::~BridgeMessages() {
     for (auto& frame : frames_) frame->registrations.clear();
@@ -25,9 +25,9 @@ BridgeMessages::~BridgeMessages() {
 }
 
 std::expected<std::unique_ptr<BridgeMessages>, HRESULT> BridgeMessages::install(
-    ICoreWebView2* core, BridgeQueue& queue, CallerOf caller_of, const PackagedOrigin& packaged) {
+    ICoreWebView2* core, WindowHost& host, std::string window_label) {
     std::unique_ptr<BridgeMessages> messages(
-        new BridgeMessages(core, queue, std::move(caller_of), packaged));
+        new BridgeMessages(core, host, std::move(window_label)));
     std::weak_ptr<BridgeMessages*> self = messages->self_;
     ComPtr<ICoreWebView2> view(core);
 
@@ -129,7 +129,7 @@ void BridgeMessages::received(ICoreWebView2WebMessageReceivedEventArgs* args, An
                               std::function<bool()> still_there) {
     CoTaskMemString json;
     if (FAILED(args->get_WebMessageAsJson(json.put()))) return;
-    const auto call = parse_bridge_message(json.utf8());
+    auto call = parse_bridge_message(json.utf8());
     if (!call) return;  // not a call: nothing to answer
 
     CoTaskMemString source;
@@ -141,21 +141,20 @@ void BridgeMessages::received(ICoreWebView2WebMessageReceivedEventArgs* args, An
     auto respond = [answer, id](bool ok, const std::string& value_json) {
         answer(bridge_message_answer(id, ok, value_json));
     };
-    const BridgeCaller caller = caller_of_(origin);
-    if (auto refusal = bridge_refusal(caller, call->command, packaged_)) {
-        respond(false, nlohmann::json(*refusal).dump());
-        return;
-    }
-    if (call->too_large) {
-        respond(false, nlohmann::json(body_too_large_text(call->command)).dump());
-        return;
-    }
-    auto made = make_bridge_call(call->command, call->kind, call->body, origin.value_or(""));
-    // When its turn comes, a call from a frame that has gone has no caller.
-    auto caller_now = [caller_of = caller_of_, origin, still_there] {
-        return caller_of(still_there() ? origin : std::nullopt);
-    };
-    queue_.submit(std::move(made), std::move(respond), std::move(caller_now));
+    // The arguments go on as the message carried them.
+    auto body = std::make_shared<BridgeMessageCall>(std::move(*call));
+    host_.bridge_call(
+        {.window_label = window_label_,
+         .origin = std::move(origin),
+         .still_there = std::move(still_there)},
+        body->command,
+        [body](std::size_t) -> std::optional<CommandCall> {
+            if (body->too_large) return std::nullopt;
+            CommandCall made;
+            made.body = std::move(body->body);
+            return made;
+        },
+        std::move(respond));
 }
 
 }  // namespace corvena::shell::webview2

@@ -6,8 +6,8 @@
 
 #include "os/error_text.hpp"
 #include "os/win32/wide_text.hpp"
-#include "shell/window_placement.hpp"
-#include "shell/window_state_keeper.hpp"
+#include "shell/webview2/monitors.hpp"
+#include "shell/window_host.hpp"
 
 namespace corvena::shell::webview2 {
 namespace {
@@ -17,14 +17,6 @@ constexpr int kApplicationIcon = 32512;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kDecorations =
     WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-
-int scaled(int logical, UINT dpi) {
-    return ::MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
-}
-
-int unscaled(int physical, UINT dpi) {
-    return ::MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
-}
 
 std::expected<void, std::string> register_window_class() {
     static bool registered = false;
@@ -46,39 +38,14 @@ std::expected<void, std::string> register_window_class() {
     return {};
 }
 
-BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetMonitorInfoW(monitor, &info)) return TRUE;
-    const Rectangle area{info.rcMonitor.left, info.rcMonitor.top,
-                         info.rcMonitor.right - info.rcMonitor.left,
-                         info.rcMonitor.bottom - info.rcMonitor.top};
-    auto& list = *reinterpret_cast<std::vector<Rectangle>*>(areas);
-    // The primary monitor first: it wins among equally near ones.
-    if (info.dwFlags & MONITORINFOF_PRIMARY) {
-        list.insert(list.begin(), area);
-    } else {
-        list.push_back(area);
-    }
-    return TRUE;
-}
-
-std::vector<Rectangle> monitor_areas() {
-    std::vector<Rectangle> areas;
-    ::EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&areas));
-    return areas;
-}
-
 }  // namespace
 
-ShellWindow::ShellWindow(const WindowConfig& config, WindowStateKeeper* keeper,
-                         ClosedCallback on_closed)
-    : label_(config.label),
-      title_(os::to_wide(config.title)),
-      min_inner_size_(config.min_inner_size),
-      keeper_(keeper),
-      on_closed_(std::move(on_closed)),
-      normal_size_{config.inner_size.width, config.inner_size.height} {}
+ShellWindow::ShellWindow(const EngineWindowSpec& spec, WindowHost& host)
+    : label_(spec.label),
+      title_(os::to_wide(spec.title)),
+      min_size_(spec.min_size),
+      host_(host),
+      normal_size_(spec.placement.size) {}
 
 ShellWindow::~ShellWindow() {
     web_view_.reset();
@@ -89,11 +56,11 @@ ShellWindow::~ShellWindow() {
 }
 
 std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
-    const WindowConfig& config, WindowStateKeeper* keeper, ClosedCallback on_closed) {
+    const EngineWindowSpec& spec, WindowHost& host) {
     if (auto registered = register_window_class(); !registered) {
         return std::unexpected(registered.error());
     }
-    std::unique_ptr<ShellWindow> self(new ShellWindow(config, keeper, std::move(on_closed)));
+    std::unique_ptr<ShellWindow> self(new ShellWindow(spec, host));
     // Created hidden at a place of the system's choosing, then sized for its own DPI.
     HWND window = ::CreateWindowExW(0, kWindowClass, self->title_.c_str(), kStyle, CW_USEDEFAULT,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -103,15 +70,10 @@ std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
     self->windowed_style_ = ::GetWindowLongPtrW(window, GWL_STYLE);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
 
-    const SIZE outer = self->outer_size(config.inner_size);
-    ::SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    std::optional<WindowState> saved;
-    if (keeper) saved = keeper->saved(config.label);
-    if (saved) self->restore(*saved);
+    self->place(spec.placement);
     self->remember_normal_geometry();
-    ::ShowWindow(window, saved && saved->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-    if (saved && saved->fullscreen) self->set_fullscreen(true);
+    ::ShowWindow(window, spec.placement.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    if (spec.placement.fullscreen) self->set_fullscreen(true);
     ::UpdateWindow(window);
     return self;
 }
@@ -121,12 +83,27 @@ void ShellWindow::attach(std::unique_ptr<WebView> web_view) {
     RECT client{};
     ::GetClientRect(window_, &client);
     web_view_->resize(client);
+}
+
+void ShellWindow::view_ready() {
+    if (!web_view_) return;
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    web_view_->resize(client);
     if (::GetForegroundWindow() == window_) web_view_->focus();
 }
 
-SIZE ShellWindow::outer_size(const LogicalSize& inner) const {
+std::optional<std::string> ShellWindow::top_address() const {
+    return web_view_ ? web_view_->top_address() : std::nullopt;
+}
+
+void ShellWindow::show_document(const std::string& html, const std::string& address) {
+    if (web_view_) web_view_->show_document(html, address);
+}
+
+SIZE ShellWindow::outer_size(const WindowSize& inner) const {
     const UINT dpi = ::GetDpiForWindow(window_);
-    RECT frame{0, 0, scaled(inner.width, dpi), scaled(inner.height, dpi)};
+    RECT frame{0, 0, to_physical(inner.width, dpi), to_physical(inner.height, dpi)};
     ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)),
                                FALSE, 0, dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
@@ -137,37 +114,29 @@ void ShellWindow::remember_normal_geometry() {
     RECT frame{}, client{};
     if (!::GetWindowRect(window_, &frame) || !::GetClientRect(window_, &client)) return;
     const UINT dpi = ::GetDpiForWindow(window_);
-    normal_position_ = WindowPosition{frame.left, frame.top};
-    normal_size_ = {unscaled(client.right - client.left, dpi),
-                    unscaled(client.bottom - client.top, dpi)};
+    normal_position_ = logical_point({frame.left, frame.top}, dpi);
+    normal_size_ = {to_logical(client.right - client.left, dpi),
+                    to_logical(client.bottom - client.top, dpi)};
 }
 
-void ShellWindow::restore(const WindowState& saved) {
-    if (!saved.decorated) {
+void ShellWindow::place(const WindowPlacement& placement) {
+    if (!placement.decorated) {
         decorated_ = false;
         windowed_style_ &= ~static_cast<LONG_PTR>(kDecorations);
         windowed_style_ |= WS_POPUP;
         ::SetWindowLongPtrW(window_, GWL_STYLE, windowed_style_);
     }
-    LogicalSize inner{normal_size_.width, normal_size_.height};
-    if (saved.size) {
-        inner = {std::max(saved.size->width, min_inner_size_.width),
-                 std::max(saved.size->height, min_inner_size_.height)};
-    }
-    const SIZE outer = outer_size(inner);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
-    int x = 0, y = 0;
-    if (saved.position) {
-        const auto placed =
-            place_on_monitors(*saved.position, {outer.cx, outer.cy}, monitor_areas());
-        x = placed.x;
-        y = placed.y;
+    POINT at{0, 0};
+    if (placement.position) {
+        at = physical_point(*placement.position);
+        // Moved first, so that the size is taken at the DPI of the monitor it lands on.
+        ::SetWindowPos(window_, nullptr, at.x, at.y, 0, 0, flags | SWP_NOSIZE);
     } else {
         flags |= SWP_NOMOVE;
     }
-    ::SetWindowPos(window_, nullptr, x, y, outer.cx, outer.cy, flags);
-    // A saved hidden state is kept in the file, but the window is shown all the same: a window
-    // that never appears could not be closed, and the program would never end.
+    const SIZE outer = outer_size(placement.size);
+    ::SetWindowPos(window_, nullptr, at.x, at.y, outer.cx, outer.cy, flags);
 }
 
 void ShellWindow::set_fullscreen(bool fullscreen) {
@@ -187,19 +156,19 @@ void ShellWindow::set_fullscreen(bool fullscreen) {
     } else {
         fullscreen_ = false;
         ::SetWindowLongPtrW(window_, GWL_STYLE, windowed_style_ | WS_VISIBLE);
-        const SIZE outer = outer_size({normal_size_.width, normal_size_.height});
-        const auto position = normal_position_.value_or(WindowPosition{});
+        const SIZE outer = outer_size(normal_size_);
+        const POINT position = physical_point(normal_position_.value_or(WindowPosition{}));
         ::SetWindowPos(window_, nullptr, position.x, position.y, outer.cx, outer.cy,
                        SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
     }
 }
 
-WindowState ShellWindow::current_state() const {
+WindowState ShellWindow::state() const {
     return {
         .size = normal_size_,
         .position = normal_position_,
-        .maximized = ::IsZoomed(window_) != FALSE,
-        .visible = ::IsWindowVisible(window_) != FALSE,
+        .maximized = window_ && ::IsZoomed(window_) != FALSE,
+        .visible = window_ && ::IsWindowVisible(window_) != FALSE,
         .decorated = decorated_,
         .fullscreen = fullscreen_,
     };
@@ -236,7 +205,7 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_GETMINMAXINFO: {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-            const SIZE minimum = outer_size(min_inner_size_);
+            const SIZE minimum = outer_size(min_size_);
             limits->ptMinTrackSize = {minimum.cx, minimum.cy};
             return 0;
         }
@@ -268,17 +237,15 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (lparam && title_ != reinterpret_cast<const wchar_t*>(lparam)) return FALSE;
             break;
         case WM_CLOSE:
-            if (keeper_ && !recorded_) {
-                keeper_->record(label_, current_state());
-                recorded_ = true;
-            }
+            host_.window_closing(label_);
             ::DestroyWindow(window_);
             return 0;
         case WM_DESTROY: {
+            host_.window_closing(label_);
             web_view_.reset();
             ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
             window_ = nullptr;
-            if (on_closed_) on_closed_(*this);
+            host_.window_closed(label_);
             return 0;
         }
         default:

@@ -1,5 +1,7 @@
 #include "shell/webview2/web_view.hpp"
 
+#include <shlwapi.h>
+
 #include <iostream>
 #include <utility>
 
@@ -7,12 +9,39 @@
 #include "os/win32/wide_text.hpp"
 #include "shell/webview2/environment_options.hpp"
 #include "shell/webview2/loader.hpp"
+#include "shell/window_host.hpp"
 
 namespace corvena::shell::webview2 {
 namespace {
 
 WebViewFailure failure(HRESULT code, std::string_view what) {
     return {code, std::string(what) + ": " + os::error_text(static_cast<int>(code))};
+}
+
+// What a failed top-level navigation's status means for the page; none for a navigation that
+// did not fail (stopped, replaced, an HTTP error page, a sign-in prompt).
+std::optional<LoadFailure> load_failure(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    switch (status) {
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+            return LoadFailure::untrusted_certificate;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR:
+            return LoadFailure::unreachable;
+        default:
+            return std::nullopt;
+    }
 }
 
 void report_old_runtime(std::string_view setting, std::string_view interface_name) {
@@ -175,17 +204,24 @@ void WebView::configure() {
     auto on_completed = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
         IID_ICoreWebView2NavigationCompletedEventHandler,
         [self](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
-            const auto alive = self.lock();
-            UINT64 id = 0;
-            if (alive && (*alive)->navigating_to_ && SUCCEEDED(args->get_NavigationId(&id)) &&
-                (*alive)->navigating_to_->id == id) {
-                (*alive)->navigating_to_.reset();
-            }
+            if (const auto alive = self.lock()) (*alive)->navigation_completed(args);
             return S_OK;
         });
     if (SUCCEEDED(core_->add_NavigationCompleted(on_completed.get(), &token))) {
         registrations_.emplace_back(
             token, [view](EventRegistrationToken t) { view->remove_NavigationCompleted(t); });
+    }
+    // Documents of ours shown at a school page's address.
+    auto on_document = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+        IID_ICoreWebView2WebResourceRequestedEventHandler,
+        [self](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+            const auto alive = self.lock();
+            if (alive) (*alive)->answer_document_request(args);
+            return S_OK;
+        });
+    if (SUCCEEDED(core_->add_WebResourceRequested(on_document.get(), &token))) {
+        registrations_.emplace_back(
+            token, [view](EventRegistrationToken t) { view->remove_WebResourceRequested(t); });
     }
 
     if (const HRESULT served = PackagedRequests::install(core_.get(), environment_.get(),
@@ -194,13 +230,7 @@ void WebView::configure() {
         finish(std::unexpected(failure(served, "cannot serve the packaged pages")));
         return;
     }
-    auto bridge = BridgeMessages::install(
-        core_.get(), *setup_.queue,
-        [self](std::optional<std::string> origin) {
-            const auto alive = self.lock();
-            return alive ? (*alive)->caller_of(std::move(origin)) : BridgeCaller{};
-        },
-        setup_.packaged);
+    auto bridge = BridgeMessages::install(core_.get(), *setup_.host, setup_.window_label);
     if (!bridge) {
         finish(std::unexpected(failure(bridge.error(), "cannot carry bridge calls")));
         return;
@@ -253,10 +283,80 @@ void WebView::finish(std::expected<void, WebViewFailure> result) {
     if (auto ready = std::exchange(ready_, nullptr)) ready(std::move(result));
 }
 
-BridgeCaller WebView::caller_of(std::optional<std::string> origin) const {
-    return {.origin = std::move(origin),
-            .top_address = top_address(),
-            .window_label = setup_.window_label};
+void WebView::navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+    UINT64 id = 0;
+    BOOL success = TRUE;
+    if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_IsSuccess(&success))) return;
+    std::optional<std::string> address;
+    if (navigating_to_ && navigating_to_->id == id) {
+        address = navigating_to_->address;
+        navigating_to_.reset();
+    }
+    // A document of ours is shown once; should its own navigation fail, the engine's page stays.
+    const bool was_showing = shown_document_.has_value();
+    drop_shown_document();
+    if (success || was_showing || !setup_.host) return;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    if (FAILED(args->get_WebErrorStatus(&status))) return;
+    const auto failure = load_failure(status);
+    if (!failure) return;
+    if (!address) {
+        CoTaskMemString source;
+        if (FAILED(core_->get_Source(source.put()))) return;
+        address = source.utf8();
+    }
+    setup_.host->load_failed(setup_.window_label, *address, *failure);
+}
+
+void WebView::show_document(const std::string& html, const std::string& address) {
+    if (!core_) return;
+    drop_shown_document();
+    const std::wstring uri = os::to_wide(address);
+    // The address itself is the filter: its "*" and "?" match themselves too.
+    if (FAILED(core_->AddWebResourceRequestedFilter(uri.c_str(),
+                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT))) {
+        return;
+    }
+    shown_document_ = ShownDocument{address, html};
+    if (FAILED(core_->Navigate(uri.c_str()))) drop_shown_document();
+}
+
+void WebView::drop_shown_document() {
+    if (!shown_document_) return;
+    const std::wstring uri = os::to_wide(shown_document_->address);
+    shown_document_.reset();
+    if (core_) {
+        core_->RemoveWebResourceRequestedFilter(uri.c_str(),
+                                                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    }
+}
+
+bool WebView::answer_document_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    if (!shown_document_ || !environment_) return false;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    CoTaskMemString uri;
+    if (FAILED(args->get_ResourceContext(&context)) ||
+        context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT ||
+        FAILED(args->get_Request(request.put())) || !request ||
+        FAILED(request->get_Uri(uri.put())) || uri.utf8() != shown_document_->address) {
+        return false;
+    }
+    const std::string html = std::move(shown_document_->html);
+    // Served once: reloading asks the server again.
+    drop_shown_document();
+    ComPtr<IStream> stream;
+    *stream.put() = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(html.data()),
+                                        static_cast<UINT>(html.size()));
+    if (!stream) return false;
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (FAILED(environment_->CreateWebResourceResponse(
+            stream.get(), 200, L"OK",
+            L"Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store",
+            response.put()))) {
+        return false;
+    }
+    return SUCCEEDED(args->put_Response(response.get()));
 }
 
 std::optional<std::string> WebView::top_address() const {

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge.hpp"
 #include "shell/packaged_files.hpp"
 #include "shell/packaged_origin.hpp"
 #include "shell/webview2/bridge_messages.hpp"
 #include "shell/webview2/com.hpp"
 #include "shell/webview2/packaged_requests.hpp"
+
+namespace corvena::shell {
+class WindowHost;
+}
 
 namespace corvena::shell::webview2 {
 
@@ -33,7 +36,7 @@ struct WebViewSetup {
     std::string start_address;
     std::span<const PackagedFile> pages;
     PackagedOrigin packaged;
-    BridgeQueue* queue = nullptr;
+    WindowHost* host = nullptr;  // receives the view's bridge calls and failed loads
     std::string window_label;
 };
 
@@ -59,6 +62,9 @@ class WebView {
     // The address of the top-level document: the one being navigated to from the moment the
     // navigation starts, else the one shown.
     std::optional<std::string> top_address() const;
+    // Navigates to `address` and answers that navigation's document request with `html`; later
+    // loads of `address` go to its server.
+    void show_document(const std::string& html, const std::string& address);
     ICoreWebView2* core() const { return core_.get(); }
 
   private:
@@ -68,7 +74,9 @@ class WebView {
     void configure();
     void add_scripts();
     void finish(std::expected<void, WebViewFailure> result);
-    BridgeCaller caller_of(std::optional<std::string> source) const;
+    void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
+    void drop_shown_document();
+    bool answer_document_request(ICoreWebView2WebResourceRequestedEventArgs* args);
 
     HWND parent_;
     WebViewSetup setup_;
@@ -84,6 +92,12 @@ class WebView {
         std::string address;
     };
     std::optional<Navigation> navigating_to_;  // the top-level navigation under way
+    struct ShownDocument {
+        std::string address;
+        std::string html;
+    };
+    // A document of ours waiting for its navigation's request, until that navigation ends.
+    std::optional<ShownDocument> shown_document_;
     std::size_t scripts_left_ = 0;
     // Handlers that the engine calls after this object has gone find it empty.
     std::shared_ptr<WebView*> self_ = std::make_shared<WebView*>(this);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "main/app_identity.hpp"
+#include "product/app_identity.hpp"
 
 namespace corvena::testing {
 

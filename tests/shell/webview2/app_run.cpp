@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "main/app_identity.hpp"
+#include "product/app_identity.hpp"
 #include "support/windows_test_support.hpp"
 
 namespace corvena::testing {
@@ -28,6 +28,25 @@ std::vector<nlohmann::json> AppRun::calls(std::string_view name) const {
         if (line.value("call", "") == name) found.push_back(line);
     }
     return found;
+}
+
+std::string response_body(const nlohmann::json& response) {
+    const std::string text = response.value("body_base64", "");
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0, value = 0;
+    for (char c : text) {
+        const auto at = kAlphabet.find(c);
+        if (at == std::string_view::npos) continue;
+        value = value << 6 | static_cast<unsigned>(at);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((value >> bits) & 0xFF);
+        }
+    }
+    return out;
 }
 
 std::vector<nlohmann::json> AppRun::events(std::string_view name) const {

@@ -43,6 +43,9 @@ struct AppRunOptions {
     bool keep_window_state = false;
 };
 
+// The body of a response that the stand-in logged ("body_base64"), decoded.
+std::string response_body(const nlohmann::json& response);
+
 // The window-state file of the app, as it would be for this user.
 std::filesystem::path window_state_file();
 

@@ -9,24 +9,6 @@
 namespace corvena::testing {
 namespace {
 
-std::string base64_decode(std::string_view text) {
-    static constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned bits = 0, value = 0;
-    for (char c : text) {
-        const auto at = kAlphabet.find(c);
-        if (at == std::string_view::npos) continue;
-        value = value << 6 | static_cast<unsigned>(at);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 std::string ui_file(std::string_view name) {
     return read_file(path_from_utf8(std::string(CORVENA_SOURCE_DIR) + "/ui/" + std::string(name)));
 }
@@ -75,8 +57,7 @@ TEST(WebView2PackagedFiles, ServesTheStartPageFilesWithTheirTypesAndFramingHeade
         EXPECT_NE(headers.find("Content-Security-Policy: frame-ancestors 'none'"),
                   std::string::npos)
             << headers;
-        EXPECT_EQ(base64_decode(response["body_base64"].get<std::string>()),
-                  ui_file(cases[i].file));
+        EXPECT_EQ(response_body(response), ui_file(cases[i].file));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app_run.hpp"
-#include "main/app_identity.hpp"
+#include "product/app_identity.hpp"
 #include "support/windows_test_support.hpp"
 
 namespace corvena::testing {

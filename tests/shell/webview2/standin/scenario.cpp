@@ -148,6 +148,10 @@ const std::map<std::string, std::function<Result(Words&)>, std::less<>>& command
         {"maximize", [](Words& w) { return complete(w, Maximize{}); }},
         {"restore", [](Words& w) { return complete(w, Restore{}); }},
         {"title", [](Words& w) -> Result { return Title{w.rest()}; }},
+        {"server-down",
+         [](Words& w) { return uri_step<ServerDown>(w, "expected: server-down <glob>"); }},
+        {"server-up", [](Words& w) { return uri_step<ServerUp>(w, "expected: server-up <glob>"); }},
+        {"reload", [](Words& w) { return complete(w, Reload{}); }},
         {"close", [](Words& w) { return complete(w, Close{}); }},
     };
     return table;

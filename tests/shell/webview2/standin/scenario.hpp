@@ -82,6 +82,20 @@ struct Title {
     std::string text;
     bool operator==(const Title&) const = default;
 };
+// Servers go down or come back: a top-level navigation to an address that `glob` matches, and
+// that the app does not answer itself, fails with CANNOT_CONNECT while it is down.
+struct ServerDown {
+    std::string glob;
+    bool operator==(const ServerDown&) const = default;
+};
+struct ServerUp {
+    std::string glob;
+    bool operator==(const ServerUp&) const = default;
+};
+// The page reloads itself (location.reload(), a "Try again" button): a navigation to the source.
+struct Reload {
+    bool operator==(const Reload&) const = default;
+};
 // Asks the app's window to close, as its close button does.
 struct Close {
     bool operator==(const Close&) const = default;
@@ -89,7 +103,7 @@ struct Close {
 
 using Action = std::variant<Message, Navigate, NavigationStarting, NavigationFailed, Frame,
                             FrameMessage, FrameDestroyed, Request, NewWindow, Window, Resize, Move,
-                            Maximize, Restore, Title, Close>;
+                            Maximize, Restore, Title, ServerDown, ServerUp, Reload, Close>;
 
 struct Step {
     int line = 0;

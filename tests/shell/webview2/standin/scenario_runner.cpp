@@ -93,13 +93,17 @@ void run_step(const ComPtr<WebView>& view, std::size_t index) {
             [&](const s::Maximize&) { with_window([&] { ShowWindow(parent, SW_MAXIMIZE); }); },
             [&](const s::Restore&) { with_window([&] { ShowWindow(parent, SW_RESTORE); }); },
             [&](const s::Title& t) { view->change_title(to_wide(t.text)); },
+            [&](const s::ServerDown& d) { view->set_server(to_wide(d.glob), false); },
+            [&](const s::ServerUp& u) { view->set_server(to_wide(u.glob), true); },
+            [&](const s::Reload&) { view->navigate_from_page(view->source(), {}, next); },
             [&](const s::Close&) { with_window([&] { PostMessageW(parent, WM_CLOSE, 0, 0); }); },
         },
         step.action);
     // A navigation goes on to the next step when it has ended.
     const bool navigates = std::holds_alternative<s::Navigate>(step.action) ||
                            std::holds_alternative<s::NavigationStarting>(step.action) ||
-                           std::holds_alternative<s::NavigationFailed>(step.action);
+                           std::holds_alternative<s::NavigationFailed>(step.action) ||
+                           std::holds_alternative<s::Reload>(step.action);
     if (!navigates) next();
 }
 

@@ -41,6 +41,14 @@ void WebView::navigate_from_page(const std::wstring& uri, NavigationEnd end,
     if (args->cancelled()) {
         log({{"event", "navigation_cancelled"}, {"uri", to_utf8(uri)}, {"navigationId", id}});
     } else if (end.completes) {
+        if (request_document(uri, id)) {
+            end.error.reset();
+        } else if (!end.error && std::any_of(servers_down_.begin(), servers_down_.end(),
+                                             [&](const std::wstring& glob) {
+                                                 return glob_matches(glob, without_fragment(uri));
+                                             })) {
+            end.error = COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+        }
         source_ = uri;
         post(tasks(), [keep, uri, id, end, then = std::move(then)] {
             keep->complete_navigation(uri, id, end, then);
@@ -115,6 +123,29 @@ void WebView::request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT
          {"context", static_cast<int>(context)},
          {"intercepted", intercepted},
          {"response", response}});
+}
+
+bool WebView::request_document(const std::wstring& uri, UINT64 id) {
+    const bool intercepted = intercepts(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    Json response = nullptr;
+    if (intercepted) {
+        const auto args = make<WebResourceRequestedEventArgs>(
+            make<WebResourceRequest>(uri), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+        web_resource_requested_.raise([&](auto* handler) { handler->Invoke(this, args.Get()); },
+                                      open());
+        if (args->response()) response = describe_response(args->response());
+    }
+    log({{"event", "document"},
+         {"uri", to_utf8(uri)},
+         {"navigationId", id},
+         {"intercepted", intercepted},
+         {"response", response}});
+    return !response.is_null();
+}
+
+void WebView::set_server(const std::wstring& glob, bool up) {
+    std::erase(servers_down_, glob);
+    if (!up) servers_down_.push_back(glob);
 }
 
 void WebView::request_new_window(const std::wstring& uri) {

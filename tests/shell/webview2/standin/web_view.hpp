@@ -34,8 +34,10 @@ class WebView final : public ComObject<ICoreWebView2_4, Kind::WebView> {
     // The controller closed: every handler is let go.
     void close();
 
-    // NavigationStarting now; unless cancelled or left in flight, the new source and, in a task
-    // of its own, NavigationCompleted. `then` runs when the navigation has ended either way.
+    // NavigationStarting now; unless cancelled or left in flight, the document's request (which
+    // the app may answer: the navigation then succeeds with its document; else one to a server
+    // that is down fails), the new source and, in a task of its own, NavigationCompleted. `then`
+    // runs when the navigation has ended either way.
     void navigate_from_page(const std::wstring& uri, NavigationEnd end, std::function<void()> then);
     void receive_message(const std::optional<std::wstring>& source, const std::wstring& json);
     void create_frame(const std::wstring& name);
@@ -44,6 +46,9 @@ class WebView final : public ComObject<ICoreWebView2_4, Kind::WebView> {
     void request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
     void request_new_window(const std::wstring& uri);
     void change_title(const std::wstring& title);
+    // Servers whose address `glob` matches are down, or up again.
+    void set_server(const std::wstring& glob, bool up);
+    [[nodiscard]] const std::wstring& source() const { return source_; }
 
     // ICoreWebView2
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -172,6 +177,8 @@ class WebView final : public ComObject<ICoreWebView2_4, Kind::WebView> {
 
     bool answers(REFIID iid) const override;
     HRESULT enter(const char* method) const { return standin::enter(*session_, method); }
+    // The document request of navigation `id`: true when the app answered it.
+    bool request_document(const std::wstring& uri, UINT64 id);
     void complete_navigation(const std::wstring& uri, UINT64 id, NavigationEnd end,
                              const std::function<void()>& then);
     [[nodiscard]] bool intercepts(const std::wstring& uri,
@@ -189,6 +196,7 @@ class WebView final : public ComObject<ICoreWebView2_4, Kind::WebView> {
     UINT64 last_navigation_ = 0;
     int last_script_ = 0;
     std::vector<Filter> filters_;
+    std::vector<std::wstring> servers_down_;  // globs
     std::vector<ComPtr<Frame>> frames_;
 
     EventHandlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;

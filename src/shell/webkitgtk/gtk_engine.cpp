@@ -1,4 +1,4 @@
-#include "shell/webkitgtk/gtk_backend.hpp"
+#include "shell/webkitgtk/gtk_engine.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/ready_answers.hpp"
-#include "shell/webkitgtk/bridge_script.hpp"
 #include "shell/webkitgtk/certificate_trust.hpp"
 #include "shell/webkitgtk/downloads.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
 #include "shell/webkitgtk/native_access.hpp"
+#include "shell/webkitgtk/shell_window.hpp"
+#include "shell/window_host.hpp"
 
 namespace corvena::shell::webkitgtk {
 namespace {
 
-GtkBackend* running = nullptr;
+GtkEngine* running = nullptr;
 
 // Inspectors opened through these (the engine's remote one, GTK's interactive one in the app and
 // in the web process) would bypass the developer-tools setting.
@@ -63,34 +63,17 @@ WebKitWebContext* create_web_context(const os::AppFolders& folders) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(const PackagedConfig& config, CommandHandler handler, os::AppFolders folders)
-    : config_(config),
-      folders_(std::move(folders)),
-      built_in_(config.product_name, config.version,
-                [this](std::string_view label) {
-                    const auto* window = find_window(label);
-                    return window ? window->metrics() : std::nullopt;
-                }),
-      handler_(std::move(handler)),
-      queue_(
-          [this](const BridgeCaller& caller, const CommandCall& call, const CommandReply& reply) {
-              answer_bridge_call(caller, call, reply, handler_, built_in_, PACKAGED_ORIGIN);
-          }) {
-    route_.caller = [this](WebKitWebView* view, std::optional<std::string> origin) {
-        return caller_of(view, std::move(origin));
-    };
-    route_.queue = &queue_;
+GtkEngine::GtkEngine(os::AppFolders folders) : folders_(std::move(folders)) {
+    route_.host = [this] { return host_; };
 }
 
-GtkBackend::~GtkBackend() {
-    windows_.clear();
-    closed_windows_.clear();
+GtkEngine::~GtkEngine() {
     if (running == this) running = nullptr;
     // The context stays: the engine may still use it while the process ends.
 }
 
-std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::start(
-    const PackagedConfig& config, CommandHandler handler) {
+std::expected<std::unique_ptr<GtkEngine>, std::string> GtkEngine::start(
+    const PackagedConfig& config) {
     for (const char* variable : kInspectorVariables) g_unsetenv(variable);
     g_set_prgname(std::string(config.identifier).c_str());
     g_set_application_name(std::string(config.product_name).c_str());
@@ -101,19 +84,39 @@ std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::start(
     }
     auto folders = os::app_folders(config.identifier);
     if (!folders) return std::unexpected("cannot find the user's folders: " + folders.error());
-    std::unique_ptr<GtkBackend> backend(
-        new GtkBackend(config, std::move(handler), std::move(*folders)));
-    backend->context_ = create_web_context(backend->folders_);
-    register_packaged_scheme(backend->context_, config.pages);
-    register_bridge_scheme(backend->context_, &backend->route_);
-    install_certificate_trust(backend->context_, main_window, main_web_view);
-    install_downloads(backend->context_, main_web_view, main_window);
+    std::unique_ptr<GtkEngine> engine(new GtkEngine(std::move(*folders)));
+    engine->context_ = create_web_context(engine->folders_);
+    register_packaged_scheme(engine->context_, config.pages);
+    register_bridge_scheme(engine->context_, &engine->route_);
+    install_certificate_trust(engine->context_, main_window, main_web_view);
+    install_downloads(engine->context_, main_web_view, main_window);
     set_default_icons(config.icons);
-    running = backend.get();
-    return backend;
+    running = engine.get();
+    return engine;
 }
 
-void GtkBackend::run(const std::function<void()>& on_start) {
+std::vector<Rectangle> GtkEngine::monitors() const {
+    std::vector<Rectangle> areas;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return areas;
+    const int count = gdk_display_get_n_monitors(display);
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        const Rectangle area{geometry.x, geometry.y, geometry.width, geometry.height};
+        // The primary monitor first: it wins among equally near ones.
+        if (monitor == primary) {
+            areas.insert(areas.begin(), area);
+        } else {
+            areas.push_back(area);
+        }
+    }
+    return areas;
+}
+
+void GtkEngine::run(const std::function<void()>& on_start) {
     auto* start = new std::function<void()>(on_start);
     g_idle_add_full(
         G_PRIORITY_HIGH_IDLE,
@@ -125,42 +128,22 @@ void GtkBackend::run(const std::function<void()>& on_start) {
     gtk_main();
 }
 
-std::expected<void, std::string> GtkBackend::create_window(const WindowConfig& config) {
-    const auto bridge =
-        bridge_script(ready_answers_expression(config_.ready_answers, PACKAGED_ORIGIN));
-    auto window =
-        ShellWindow::create(context_, config, bridge, keeper_,
-                            [this](ShellWindow& closed_window) { closed(closed_window); });
+void GtkEngine::quit() {
+    gtk_main_quit();
+}
+
+std::expected<std::unique_ptr<EngineWindow>, std::string> GtkEngine::create_window(
+    const EngineWindowSpec& spec, WindowHost& host, ViewDone done) {
+    host_ = &host;
+    auto window = ShellWindow::create(context_, spec, host);
     if (!window) return std::unexpected(window.error());
-    windows_.push_back(std::move(*window));
-    return {};
+    // The view asks for its first page as it is made.
+    if (done) done({});
+    return std::unique_ptr<EngineWindow>(std::move(*window));
 }
 
-const ShellWindow* GtkBackend::find_window(std::string_view label) const {
-    const auto found = std::ranges::find(windows_, label, &ShellWindow::label);
-    return found == windows_.end() ? nullptr : found->get();
-}
-
-BridgeCaller GtkBackend::caller_of(WebKitWebView* view, std::optional<std::string> origin) const {
-    BridgeCaller caller{.origin = std::move(origin)};
-    // Views are only compared until found: a call may outlive the view that made it.
-    const auto found = std::ranges::find(windows_, view, &ShellWindow::view);
-    if (found == windows_.end()) return caller;
-    caller.window_label = (*found)->label();
-    // The address that the view shows or is loading now: a top-level navigation away from a
-    // packaged page counts from the moment it starts.
-    if (const char* uri = webkit_web_view_get_uri(view)) caller.top_address = uri;
-    return caller;
-}
-
-void GtkBackend::closed(ShellWindow& window) {
-    const auto found = std::ranges::find(windows_, &window, &std::unique_ptr<ShellWindow>::get);
-    if (found != windows_.end()) {
-        // Kept until the backend goes: the window's own signal handler is still running.
-        closed_windows_.push_back(std::move(*found));
-        windows_.erase(found);
-    }
-    if (windows_.empty()) gtk_main_quit();
+ShellWindow* GtkEngine::find_window(std::string_view label) const {
+    return host_ ? static_cast<ShellWindow*>(host_->window(label)) : nullptr;
 }
 
 WebKitWebContext* web_context() {
@@ -181,11 +164,10 @@ WebKitWebView* main_web_view() {
 
 namespace corvena::shell {
 
-std::expected<std::unique_ptr<Backend>, std::string> make_backend(const PackagedConfig& config,
-                                                                  CommandHandler handler) {
-    auto backend = webkitgtk::GtkBackend::start(config, std::move(handler));
-    if (!backend) return std::unexpected(backend.error());
-    return std::unique_ptr<Backend>(std::move(*backend));
+std::expected<std::unique_ptr<Engine>, std::string> make_engine(const PackagedConfig& config) {
+    auto engine = webkitgtk::GtkEngine::start(config);
+    if (!engine) return std::unexpected(engine.error());
+    return std::unique_ptr<Engine>(std::move(*engine));
 }
 
 }  // namespace corvena::shell

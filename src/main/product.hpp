@@ -1,4 +1,0 @@
-#pragma once
-// Forwards to its new place, for the tests under tests/shell that still include it from here.
-
-#include "product/product.hpp"
