@@ -11,6 +11,7 @@
 #include "main/initialization_script.hpp"
 #include "product/app_identity.hpp"
 #include "product/product.hpp"
+#include "os/private_files.hpp"
 #include "shell/app.hpp"
 
 namespace corvena {
@@ -39,6 +40,8 @@ std::expected<void, std::string> setup(shell::App& app) {
 }  // namespace
 
 int run_app(const shell::CommandHandler& handler) {
+    // Cookies, local storage, the cache and the app's own files are the user's alone.
+    os::keep_new_files_private();
     std::vector<std::span<const std::byte>> icons;
     for (const auto& icon : embedded::icon_files()) icons.push_back(icon.bytes);
     // The start page's two start-up calls need no round trip: the product record is a build-time

@@ -16,8 +16,9 @@
 // server that has gone away mid-way.
 //
 // GET /__test/redirect?to=… answers with a redirect (302) to that address.
-// Test pages: GET /__test/page?html=… answers with that markup as an HTML page (logged like the
-// school's own paths, served whatever the mode), so a test can build the pages it needs.
+// Test pages: GET /__test/page?html=…[&cache=…] answers with that markup as an HTML page (logged
+// like the school's own paths, served whatever the mode), so a test can build the pages it needs;
+// `cache` is its Cache-Control header (no-store by default).
 // GET /__test/set-cookie?c=…[&c=…] answers with a page that sets each `c` as a Set-Cookie header
 // (served whatever the mode).
 // GET /__test/download?name=…&body=…[&repeat=N][&pause=1] answers with an attachment named
@@ -178,7 +179,8 @@ export async function startFakeSchool(options = {}) {
             return res.end();
         }
         if (url.pathname === '/__test/page') {
-            res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+            const cache = url.searchParams.get('cache') ?? 'no-store';
+            res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': cache });
             return res.end(url.searchParams.get('html') ?? '');
         }
         if (state.mode === 'down') return req.socket.destroy();

@@ -1,13 +1,14 @@
 #include "shell/webkitgtk/gtk_engine.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
+#include "os/private_files.hpp"
 #include "shell/webkitgtk/certificate_trust.hpp"
 #include "shell/webkitgtk/downloads.hpp"
 #include "shell/webkitgtk/gobject_ptr.hpp"
@@ -43,10 +44,14 @@ void set_default_icons(std::span<const std::span<const std::byte>> images) {
 WebKitWebContext* create_web_context(const os::AppFolders& folders) {
     const std::string data = folders.data.string();
     const std::string cache = folders.cache.string();
-    // Sign-in cookies and local storage live here: the folder is the user's alone, also when an
-    // earlier run left it open to others.
-    g_mkdir_with_parents(data.c_str(), 0700);
-    g_chmod(data.c_str(), 0700);
+    // Sign-in cookies, local storage and cached school pages live here: the folders are the
+    // user's alone, also when an earlier run left them open to others.
+    for (const auto* folder : {&folders.data, &folders.cache, &folders.config}) {
+        if (auto made = os::make_private_folder(*folder); !made) {
+            std::cerr << "cannot keep " << folder->string() << " private: " << made.error()
+                      << std::endl;
+        }
+    }
     GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     // Persistent cookies last between runs, so staff stay signed in; session cookies end with the
