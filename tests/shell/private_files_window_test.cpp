@@ -30,8 +30,8 @@ TEST_F(PrivateFilesWindowTest, KeepsWhatASessionStoresToTheUser) {
         AppSession app(profile_);
         ASSERT_TRUE(app.wait_for_start_page_screen());
         // A page that a browser may keep in its cache, a cookie and local storage.
-        app.open(school().http() + "/__test/set-cookie?c=" +
-                 percent_encoded("session=pupil-7; Max-Age=3600"));
+        app.open(school().http() +
+                 "/__test/set-cookie?c=" + percent_encoded("session=pupil-7; Max-Age=3600"));
         app.open(FakeSchool::page(school().http(),
                                   "<p>Pupil: Ada Example</p>"
                                   "<script>localStorage.setItem('note', 'Ada')</script>") +
