@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "../bridge_refusals.hpp"
 #include "app_run.hpp"
 #include "support/windows_test_support.hpp"
 
@@ -88,64 +91,100 @@ TEST(WebView2Bridge, AnswersTheStartPageToItsOwnDocument) {
         nlohmann::json::parse(R"({"__desk":8,"ok":false,"value":"Command Product not found"})"));
 }
 
-TEST(WebView2Bridge, RefusesEveryNameFromAnyOtherDocument) {
-    // Sources that are not the packaged origin, exactly; "-" is a message without a source.
-    const char* sources[] = {"https://school.test/",
-                             "http://app.localhost.evil.test/",
-                             "http://app.localhost@evil.test/",
-                             "http://app.localhost:8080/",
-                             "https://app.localhost/",
-                             "about:blank",
-                             "data:text/html,hello",
-                             "-"};
-    const char* names[] = {"product", "open_in_browser", "plugin:app|version", "nonsense"};
+namespace refusals = bridge_refusals;
+
+// Every caller of the refusal table is refused every name: each answer posted, to the document
+// that asked, is the refusal text; none is ok. A packaged frame in the start page, played last,
+// is served: the refusals come from their callers.
+TEST(WebView2Bridge, RefusesEveryCallerOfTheRefusalTable) {
+    const std::string packaged = "http://app.localhost/";
+    const std::string school = "https://school.test/";
+    struct Expected {
+        std::string target;
+        std::string_view name;
+        std::string_view caller;
+        std::string step;
+    };
     std::vector<std::string> steps;
-    for (const char* source : sources) {
-        for (const char* name : names) {
-            steps.push_back(std::string("message ") + source + " " +
-                            nlohmann::json{{"__desk", steps.size()}, {"cmd", name}}.dump());
+    std::vector<Expected> expected;  // one a call, in the order of the calls; the id is the index
+    int frames = 0;
+    const auto new_frame = [&] {
+        steps.push_back("frame inner");
+        return ++frames;
+    };
+    // Every name from the document at `source`: the top-level one (frame 0) or frame `frame`.
+    const auto call_all = [&](std::string_view caller, int frame, const std::string& source) {
+        for (const auto& n : refusals::kNames) {
+            const auto call = nlohmann::json{{"__desk", expected.size()},
+                                             {"cmd", n.name},
+                                             {"args", nlohmann::json::parse(n.arguments)}}
+                                  .dump();
+            const std::string target = frame == 0 ? "top" : "frame:" + std::to_string(frame);
+            const std::string step =
+                frame == 0 ? "message " + source + " " + call
+                           : "frame-message " + std::to_string(frame) + " " + source + " " + call;
+            expected.push_back({target, n.name, caller, step});
+            steps.push_back(step);
+        }
+    };
+
+    for (const auto& caller : refusals::kCallers) {
+        const auto d = caller.description;
+        steps.push_back("navigate " + packaged);
+        switch (caller.kind) {
+            case refusals::Caller::school_page:
+                // Before the host has seen the navigation to it, and once it is shown.
+                call_all(d, 0, school);
+                steps.push_back("navigate " + school);
+                call_all(d, 0, school);
+                break;
+            case refusals::Caller::school_page_frame:
+                steps.push_back("navigate " + school);
+                call_all(d, new_frame(), school);
+                break;
+            case refusals::Caller::school_frame_in_start_page:
+                call_all(d, new_frame(), school);
+                break;
+            case refusals::Caller::packaged_frame_in_school_page:
+                // A real engine keeps it out by the framing headers; the stand-in plays it anyway.
+                steps.push_back("navigate " + school);
+                call_all(d, new_frame(), packaged);
+                break;
+            case refusals::Caller::no_origin:
+                // "-": the engine cannot give the message's source.
+                call_all(d, 0, "-");
+                break;
+            case refusals::Caller::packaged_page_navigating_away:
+                steps.push_back("navigation-starting " + school);
+                call_all(d, 0, packaged);
+                break;
+            case refusals::Caller::look_alike_origin:
+                for (const auto& source : refusals::look_alike_addresses("http", "app.localhost")) {
+                    call_all(d, 0, source);
+                }
+                break;
         }
     }
+    steps.push_back("navigate " + packaged);
+    const int own_frame = new_frame();
+    steps.push_back("frame-message " + std::to_string(own_frame) + " " + packaged + " " +
+                    nlohmann::json{{"__desk", expected.size()}, {"cmd", "product"}}.dump());
+
     const AppRun run = run_app({.steps = steps});
     EXPECT_EQ(run.exit_code, 0u) << run.errors;
     const auto posted = run.calls("PostWebMessageAsJson");
-    ASSERT_EQ(posted.size(), steps.size());
-    for (std::size_t i = 0; i < posted.size(); ++i) {
-        const auto reply = answer(posted[i]);
-        const std::string name = names[i % std::size(names)];
-        EXPECT_EQ(reply["__desk"], i) << steps[i];
-        EXPECT_EQ(reply["ok"], false) << steps[i];
-        EXPECT_EQ(reply["value"], "Command " + name + " not allowed by ACL") << steps[i];
+    ASSERT_EQ(posted.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& e = expected[i];
+        SCOPED_TRACE(std::string(e.caller) + ": " + e.step);
+        EXPECT_EQ(posted[i]["target"], e.target);
+        EXPECT_EQ(answer(posted[i]),
+                  (nlohmann::json{
+                      {"__desk", i}, {"ok", false}, {"value", refusals::refusal_text(e.name)}}));
     }
-}
-
-TEST(WebView2Bridge, RefusesThePackagedOriginUnlessTheTopDocumentIsPackagedToo) {
-    const AppRun run =
-        run_app({.steps = {
-                     // A navigation away has started: the leaving page is refused.
-                     "navigation-starting https://school.test/",
-                     std::string("message http://app.localhost/ ") + kProduct,
-                     // A packaged frame inside a school page.
-                     "navigate https://school.test/",
-                     "frame inner",
-                     std::string("frame-message 1 http://app.localhost/ ") + kProduct,
-                     // Back at the start page, its own frame is served.
-                     "navigate http://app.localhost/",
-                     "frame inner",
-                     std::string("frame-message 2 http://app.localhost/ ") + kProduct,
-                     std::string("frame-message 2 https://school.test/ ") + kProduct,
-                 }});
-    EXPECT_EQ(run.exit_code, 0u) << run.errors;
-    const auto posted = run.calls("PostWebMessageAsJson");
-    ASSERT_EQ(posted.size(), 4u);
-    EXPECT_EQ(posted[0]["target"], "top");
-    EXPECT_EQ(answer(posted[0])["value"], "Command product not allowed by ACL");
-    EXPECT_EQ(posted[1]["target"], "frame:1");
-    EXPECT_EQ(answer(posted[1])["value"], "Command product not allowed by ACL");
-    EXPECT_EQ(posted[2]["target"], "frame:2");
-    EXPECT_EQ(answer(posted[2])["ok"], true);
-    EXPECT_EQ(posted[3]["target"], "frame:2");
-    EXPECT_EQ(answer(posted[3])["value"], "Command product not allowed by ACL");
+    EXPECT_EQ(posted.back()["target"], "frame:" + std::to_string(own_frame));
+    EXPECT_EQ(answer(posted.back())["__desk"], expected.size());
+    EXPECT_EQ(answer(posted.back())["ok"], true);
 }
 
 }  // namespace
