@@ -1,6 +1,7 @@
 #include "shell/window_host.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
 
 #include "core/json_writer.hpp"
@@ -117,6 +118,16 @@ void WindowHost::window_closed(std::string_view label) {
     closed_.push_back(std::move(*found));
     windows_.erase(found);
     if (windows_.empty()) engine_.quit();
+}
+
+void WindowHost::end_session() {
+    for (const auto& open : windows_) window_closing(open->label);
+    if (keeper_) {
+        if (auto saved = keeper_->save(); !saved) {
+            std::cerr << "could not save the window state: " << saved.error() << std::endl;
+        }
+    }
+    engine_.quit();
 }
 
 }  // namespace corvena::shell

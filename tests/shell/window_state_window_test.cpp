@@ -1,4 +1,7 @@
 // The window-state keeper and the web engine's data across restarts of the real app.
+#include <signal.h>
+#include <string.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +76,41 @@ TEST_F(WindowStateWindowTest, SizePositionMaximisedAndLocalStorageSurviveRestart
     EXPECT_EQ(saved["main"]["x"], 130);
     EXPECT_EQ(saved["main"]["y"], 90);
     EXPECT_EQ(saved["main"]["maximized"], true);
+}
+
+// The session ends without the window being closed: a termination signal, or the display going
+// away as at logout. The state is saved as when the window is closed, and the app ends well.
+TEST_F(WindowStateWindowTest, SavesTheStateWhenTheSessionEnds) {
+    const auto run_until_the_end =
+        [&](const std::string& what, int height,
+            std::map<std::string, std::optional<std::string>> environment,
+            const std::function<std::optional<int>()>& end) {
+            SCOPED_TRACE(what);
+            fs::remove(profile_.window_state_file());
+            AppSession app(profile_, std::move(environment));
+            ASSERT_TRUE(app.wait_for_start_page_screen());
+            app.request({{"op", "resize"}, {"width", 900}, {"height", height}});
+            ASSERT_TRUE(wait_for_state(app, {{"width", 900}, {"height", height}}));
+            EXPECT_EQ(app.end(end()), 0);
+            const auto text = read_file(profile_.window_state_file());
+            ASSERT_FALSE(text.empty()) << "no state saved";
+            const auto saved = Json::parse(text);
+            EXPECT_EQ(saved["main"]["width"], 900) << text;
+            EXPECT_EQ(saved["main"]["height"], height) << text;
+        };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        run_until_the_end(strsignal(signal), 600 + signal, {}, [signal] { return signal; });
+    }
+    // A display of its own, which goes.
+    ChildProcess display({.arguments = {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
+                                        "1280x1024x24", "-nolisten", "tcp"},
+                          .environment = {}});
+    const auto number = display.read_line(30s);
+    ASSERT_TRUE(number) << "Xvfb did not start";
+    run_until_the_end("display gone", 640, {{"DISPLAY", ":" + *number}}, [&] {
+        display.kill();
+        return std::nullopt;
+    });
 }
 
 TEST_F(WindowStateWindowTest, StartsWithTheDefaultsFromAFileItCannotUse) {

@@ -1,9 +1,13 @@
 #include "shell/webkitgtk/gtk_engine.hpp"
 
+#include <X11/Xlib.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -39,6 +43,35 @@ void set_default_icons(std::span<const std::span<const std::byte>> images) {
     }
     if (icons) gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
+}
+
+// The session ends: the windows' state is saved and the app ends as when its window is closed.
+void end_session() {
+    if (!running) return;
+    if (WindowHost* host = running->host()) {
+        host->end_session();
+    } else {
+        running->quit();
+    }
+}
+
+gboolean on_termination_signal(gpointer) {
+    end_session();
+    return G_SOURCE_CONTINUE;
+}
+
+// The X display went away (as at logout): nothing more can be shown, and Xlib ends the process
+// when this returns, so the state is saved and the process ends here.
+int on_display_lost(Display*) {
+    end_session();
+    std::_Exit(EXIT_SUCCESS);
+}
+
+void end_with_the_session() {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(signal, on_termination_signal, nullptr);
+    }
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(on_display_lost);
 }
 
 WebKitWebContext* create_web_context(const os::AppFolders& folders) {
@@ -97,6 +130,7 @@ std::expected<std::unique_ptr<GtkEngine>, std::string> GtkEngine::start(
     install_downloads(engine->context_, main_web_view, main_window);
     set_default_icons(config.icons);
     running = engine.get();
+    end_with_the_session();
     return engine;
 }
 

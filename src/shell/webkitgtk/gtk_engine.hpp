@@ -30,6 +30,7 @@ class GtkEngine final : public Engine {
     void quit() override;
 
     WebKitWebContext* context() const { return context_; }
+    WindowHost* host() const { return host_; }
     // The open window labelled `label`.
     ShellWindow* find_window(std::string_view label) const;
 

@@ -80,9 +80,11 @@ void ShellWindow::show_document(const std::string& html, const std::string& addr
 }
 
 WindowState ShellWindow::state() const {
+    // A geometry that has not settled yet counts unless the window is maximised or full screen.
+    const bool settling = pending_ && window_ && !maximized_or_fullscreen();
     return {
-        .size = normal_size_,
-        .position = normal_position_,
+        .size = settling ? pending_->first : normal_size_,
+        .position = settling ? std::optional(pending_->second) : normal_position_,
         .maximized = maximized_,
         .visible = window_ && gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE,
         .decorated = !window_ || gtk_window_get_decorated(window_) != FALSE,

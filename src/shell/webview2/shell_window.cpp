@@ -236,6 +236,12 @@ LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             // The title is the product's, whatever sets another.
             if (lparam && title_ != reinterpret_cast<const wchar_t*>(lparam)) return FALSE;
             break;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            // The process may end as soon as this returns: the state is saved now.
+            if (wparam) host_.end_session();
+            return 0;
         case WM_CLOSE:
             host_.window_closing(label_);
             ::DestroyWindow(window_);

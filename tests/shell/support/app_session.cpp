@@ -1,5 +1,7 @@
 #include "app_session.hpp"
 
+#include <signal.h>
+
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -151,6 +153,13 @@ int AppSession::close() {
     request({{"op", "close"}});
     const auto status = process_->wait(30s);
     if (!status) throw std::runtime_error("the app did not end after its window closed");
+    return *status;
+}
+
+int AppSession::end(std::optional<int> signal) {
+    if (signal) ::kill(process_->pid(), *signal);
+    const auto status = process_->wait(30s);
+    if (!status) throw std::runtime_error("the app did not end within 30 s");
     return *status;
 }
 

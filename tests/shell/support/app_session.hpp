@@ -76,6 +76,9 @@ class AppSession {
 
     // Closes the window as a user would and gives the app's exit status.
     int close();
+    // Sends `signal` to the app (none: sends nothing) and gives its exit status once it has
+    // ended; throws when it does not end in time.
+    int end(std::optional<int> signal);
 
   private:
     std::unique_ptr<ChildProcess> process_;

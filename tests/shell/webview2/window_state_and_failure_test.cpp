@@ -37,6 +37,18 @@ TEST_F(WebView2WindowState, RestoresSizePositionAndMaximisedAtTheNextStart) {
     EXPECT_EQ(maximised.events("window").at(0)["zoomed"], true);
 }
 
+TEST_F(WebView2WindowState, SavesTheStateWhenTheSessionEnds) {
+    const AppRun run = run_app({.steps = {"resize 900 700", "window", "end-session"}});
+    EXPECT_EQ(run.exit_code, 0u) << run.errors;
+    ASSERT_EQ(run.events("end_session").size(), 1u);
+    EXPECT_EQ(run.events("end_session")[0]["agreed"], true);
+    const auto client = run.events("window").at(0)["client"];
+    ASSERT_TRUE(fs::exists(state_file_));
+    const auto saved = nlohmann::json::parse(read_file(state_file_));
+    EXPECT_EQ(saved["main"]["width"], client[0]) << saved.dump();
+    EXPECT_EQ(saved["main"]["height"], client[1]) << saved.dump();
+}
+
 TEST_F(WebView2WindowState, BringsAWindowSavedOffScreenBackOntoAMonitor) {
     fs::create_directories(state_file_.parent_path());
     write_file(state_file_,

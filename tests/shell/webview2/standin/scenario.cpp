@@ -152,6 +152,7 @@ const std::map<std::string, std::function<Result(Words&)>, std::less<>>& command
          [](Words& w) { return uri_step<ServerDown>(w, "expected: server-down <glob>"); }},
         {"server-up", [](Words& w) { return uri_step<ServerUp>(w, "expected: server-up <glob>"); }},
         {"reload", [](Words& w) { return complete(w, Reload{}); }},
+        {"end-session", [](Words& w) { return complete(w, EndSession{}); }},
         {"close", [](Words& w) { return complete(w, Close{}); }},
     };
     return table;

@@ -96,14 +96,19 @@ struct ServerUp {
 struct Reload {
     bool operator==(const Reload&) const = default;
 };
+// The user's session ends (logout): WM_QUERYENDSESSION, and WM_ENDSESSION when the app agrees.
+struct EndSession {
+    bool operator==(const EndSession&) const = default;
+};
 // Asks the app's window to close, as its close button does.
 struct Close {
     bool operator==(const Close&) const = default;
 };
 
-using Action = std::variant<Message, Navigate, NavigationStarting, NavigationFailed, Frame,
-                            FrameMessage, FrameDestroyed, Request, NewWindow, Window, Resize, Move,
-                            Maximize, Restore, Title, ServerDown, ServerUp, Reload, Close>;
+using Action =
+    std::variant<Message, Navigate, NavigationStarting, NavigationFailed, Frame, FrameMessage,
+                 FrameDestroyed, Request, NewWindow, Window, Resize, Move, Maximize, Restore, Title,
+                 ServerDown, ServerUp, Reload, EndSession, Close>;
 
 struct Step {
     int line = 0;

@@ -96,6 +96,18 @@ void run_step(const ComPtr<WebView>& view, std::size_t index) {
             [&](const s::ServerDown& d) { view->set_server(to_wide(d.glob), false); },
             [&](const s::ServerUp& u) { view->set_server(to_wide(u.glob), true); },
             [&](const s::Reload&) { view->navigate_from_page(view->source(), {}, next); },
+            [&](const s::EndSession&) {
+                with_window([&] {
+                    const bool agreed =
+                        SendMessageW(parent, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != FALSE;
+                    log({{"event", "end_session"}, {"agreed", agreed}});
+                    if (!agreed) return;
+                    SendMessageW(parent, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+                    // Windows may end the process as soon as the message is answered.
+                    log({{"event", "session_ended"}});
+                    TerminateProcess(GetCurrentProcess(), 0);
+                });
+            },
             [&](const s::Close&) { with_window([&] { PostMessageW(parent, WM_CLOSE, 0, 0); }); },
         },
         step.action);
