@@ -9,9 +9,9 @@
 #include "commands/commands.hpp"
 #include "main/embedded_files.hpp"
 #include "main/initialization_script.hpp"
+#include "os/private_files.hpp"
 #include "product/app_identity.hpp"
 #include "product/product.hpp"
-#include "os/private_files.hpp"
 #include "shell/app.hpp"
 
 namespace corvena {
@@ -64,6 +64,7 @@ int run_app(const shell::CommandHandler& handler) {
     shell::AppBuilder builder;
     builder.window_state_keeper().command_handler(handler).setup(setup);
     auto app = builder.build(config);
+    if (!app && app.error() == shell::ALREADY_RUNNING) return EXIT_SUCCESS;
     if (!app) {
         std::cerr << "error while running the app: " << app.error() << std::endl;
         return EXIT_FAILURE;

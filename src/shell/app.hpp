@@ -72,6 +72,10 @@ using SetupStep = std::function<std::expected<void, std::string>(App&)>;
 using EngineFactory =
     std::function<std::expected<std::unique_ptr<Engine>, std::string>(const PackagedConfig&)>;
 
+// The engine factory's error when the app already runs in this user's session: the running app
+// was asked to bring its window to the front, and this start ends successfully.
+inline constexpr std::string_view ALREADY_RUNNING = "the app is already running";
+
 // The factory of the engine linked into the program.
 [[nodiscard]] std::expected<std::unique_ptr<Engine>, std::string> make_engine(
     const PackagedConfig& config);

@@ -55,6 +55,10 @@ class EngineWindow {
     // The window's geometry in physical pixels, for the built-in queries; none while unknown.
     [[nodiscard]] virtual std::optional<WindowMetrics> metrics() const = 0;
 
+    // Brings the window to the front, shown and restored from the task bar, with the keyboard's
+    // focus where the platform allows.
+    virtual void present() = 0;
+
     // What the keeper saves of the window now (window_state.hpp, logical pixels). A platform that
     // gives windows no position gives none.
     [[nodiscard]] virtual WindowState state() const = 0;

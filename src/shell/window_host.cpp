@@ -120,6 +120,10 @@ void WindowHost::window_closed(std::string_view label) {
     if (windows_.empty()) engine_.quit();
 }
 
+void WindowHost::started_again() {
+    if (auto* main = window(MAIN_WINDOW_LABEL)) main->present();
+}
+
 void WindowHost::end_session() {
     for (const auto& open : windows_) window_closing(open->label);
     if (keeper_) {

@@ -73,6 +73,9 @@ class WindowHost final : public App {
     // last window has gone, the event loop ends.
     void window_closed(std::string_view label);
 
+    // The app was started again in this session: the main window comes to the front.
+    void started_again();
+
     // The user's session is ending (logout, a termination signal, the display gone): every open
     // window's state is recorded and saved at once, since the process may not outlive the call,
     // and the event loop ends. No window is asked to close, and no page is asked first.

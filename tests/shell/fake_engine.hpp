@@ -31,6 +31,8 @@ struct FakeWindow final : EngineWindow {
         return WindowMetrics{.inner_width = 1280, .inner_height = 820, .scale_factor = 2};
     }
     WindowState state() const override { return saved_state; }
+    void present() override { ++presented; }
+    int presented = 0;
 };
 
 class FakeEngine final : public Engine {

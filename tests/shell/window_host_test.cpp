@@ -188,6 +188,29 @@ TEST_F(WindowHostTest, ClosesInOrderAndEndsWithTheLastWindow) {
     EXPECT_FALSE(closing.create_window({.label = "again"}));
 }
 
+TEST(WindowHostSession, EndsByTheSessionWithEveryStateSavedAndRaisesItsMainWindowWhenStartedAgain) {
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("corvena-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    WindowStateKeeper keeper(folder / "state.json");
+    FakeEngine engine;
+    WindowHost host({}, engine, nullptr, &keeper);
+    ASSERT_TRUE(host.create_window({.label = "main"}));
+    ASSERT_TRUE(host.create_window({.label = "other"}));
+    host.started_again();
+    EXPECT_EQ(engine.windows["main"]->presented, 1);
+    EXPECT_EQ(engine.windows["other"]->presented, 0);
+
+    engine.windows["other"]->saved_state = {.size = WindowSize{500, 600}};
+    host.end_session();
+    EXPECT_EQ(engine.quits, 1);
+    // On the disk already: the process may end at any moment now.
+    const WindowStateKeeper saved(folder / "state.json");
+    EXPECT_EQ(saved.saved("main"), (WindowState{.size = WindowSize{640, 600}}));
+    EXPECT_EQ(saved.saved("other"), (WindowState{.size = WindowSize{500, 600}}));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(RestorePlan, PlacesWithinMinimumsAndMonitors) {
     const WindowSize fallback{1280, 820}, minimum{380, 560};
     const Rectangle monitors[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};

@@ -55,6 +55,10 @@ void end_session() {
     }
 }
 
+void on_started_again(GApplication*, gpointer) {
+    if (WindowHost* host = running ? running->host() : nullptr) host->started_again();
+}
+
 gboolean on_termination_signal(gpointer) {
     end_session();
     return G_SOURCE_CONTINUE;
@@ -120,9 +124,28 @@ std::expected<std::unique_ptr<GtkEngine>, std::string> GtkEngine::start(
         return std::unexpected(std::string("cannot open display") +
                                (display && *display ? std::string(": ") + display : ""));
     }
+    // One app per user session: its unique name on the session bus. Without a session bus the
+    // app runs as it is.
+    GObjectPtr<GApplication> application(
+        g_application_new(std::string(config.identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GError* error = nullptr;
+    if (!g_application_register(application.get(), nullptr, &error)) {
+        std::cerr << "cannot tell whether the app is already running: "
+                  << (error ? error->message : "unknown error") << std::endl;
+        g_clear_error(&error);
+    } else if (g_application_get_is_remote(application.get())) {
+        g_application_activate(application.get());
+        // The request is sent before this start ends.
+        if (GDBusConnection* bus = g_application_get_dbus_connection(application.get())) {
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        }
+        return std::unexpected(std::string(ALREADY_RUNNING));
+    }
     auto folders = os::app_folders(config.identifier);
     if (!folders) return std::unexpected("cannot find the user's folders: " + folders.error());
     std::unique_ptr<GtkEngine> engine(new GtkEngine(std::move(*folders)));
+    engine->application_ = std::move(application);
+    g_signal_connect(engine->application_.get(), "activate", G_CALLBACK(on_started_again), nullptr);
     engine->context_ = create_web_context(engine->folders_);
     register_packaged_scheme(engine->context_, config.pages);
     register_bridge_scheme(engine->context_, &engine->route_);

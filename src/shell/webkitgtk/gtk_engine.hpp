@@ -9,6 +9,7 @@
 #include "shell/app.hpp"
 #include "shell/engine.hpp"
 #include "shell/webkitgtk/bridge_scheme.hpp"
+#include "shell/webkitgtk/gobject_ptr.hpp"
 #include "shell/webkitgtk/packaged_scheme.hpp"
 
 namespace corvena::shell::webkitgtk {
@@ -40,7 +41,8 @@ class GtkEngine final : public Engine {
     os::AppFolders folders_;
     BridgeRoute route_;
     WebKitWebContext* context_ = nullptr;
-    WindowHost* host_ = nullptr;  // of the windows made so far
+    WindowHost* host_ = nullptr;            // of the windows made so far
+    GObjectPtr<GApplication> application_;  // the app's name on the session bus
 };
 
 }  // namespace corvena::shell::webkitgtk

@@ -79,6 +79,10 @@ void ShellWindow::show_document(const std::string& html, const std::string& addr
         webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), address.c_str());
 }
 
+void ShellWindow::present() {
+    if (window_) gtk_window_present(window_);
+}
+
 WindowState ShellWindow::state() const {
     // A geometry that has not settled yet counts unless the window is maximised or full screen.
     const bool settling = pending_ && window_ && !maximized_or_fullscreen();

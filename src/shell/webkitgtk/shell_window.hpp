@@ -31,6 +31,7 @@ class ShellWindow final : public EngineWindow {
     std::optional<std::string> top_address() const override;
     void show_document(const std::string& html, const std::string& address) override;
     std::optional<WindowMetrics> metrics() const override;
+    void present() override;
     WindowState state() const override;
 
   private:

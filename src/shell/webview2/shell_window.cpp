@@ -12,7 +12,6 @@
 namespace corvena::shell::webview2 {
 namespace {
 
-constexpr const wchar_t* kWindowClass = L"CorvenaShellWindow";
 constexpr int kApplicationIcon = 32512;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kDecorations =
@@ -30,7 +29,7 @@ std::expected<void, std::string> register_window_class() {
     window_class.hIconSm = window_class.hIcon;
     window_class.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = kWindowClass;
+    window_class.lpszClassName = WINDOW_CLASS;
     if (!::RegisterClassExW(&window_class)) {
         return std::unexpected("cannot register the window class: " + os::last_error_text());
     }
@@ -62,7 +61,7 @@ std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
     }
     std::unique_ptr<ShellWindow> self(new ShellWindow(spec, host));
     // Created hidden at a place of the system's choosing, then sized for its own DPI.
-    HWND window = ::CreateWindowExW(0, kWindowClass, self->title_.c_str(), kStyle, CW_USEDEFAULT,
+    HWND window = ::CreateWindowExW(0, WINDOW_CLASS, self->title_.c_str(), kStyle, CW_USEDEFAULT,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     if (!window) return std::unexpected("cannot create a window: " + os::last_error_text());
@@ -163,6 +162,12 @@ void ShellWindow::set_fullscreen(bool fullscreen) {
     }
 }
 
+void ShellWindow::present() {
+    if (!window_) return;
+    if (::IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
+    ::SetForegroundWindow(window_);
+}
+
 WindowState ShellWindow::state() const {
     return {
         .size = normal_size_,
@@ -202,6 +207,11 @@ LRESULT CALLBACK ShellWindow::procedure(HWND window, UINT message, WPARAM wparam
 }
 
 LRESULT ShellWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    static const UINT bring_forward = ::RegisterWindowMessageW(BRING_FORWARD_MESSAGE);
+    if (message == bring_forward && bring_forward != 0) {
+        host_.started_again();
+        return 0;
+    }
     switch (message) {
         case WM_GETMINMAXINFO: {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);

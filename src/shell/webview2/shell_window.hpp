@@ -14,6 +14,11 @@
 
 namespace corvena::shell::webview2 {
 
+// The window class of the app's windows.
+inline constexpr const wchar_t* WINDOW_CLASS = L"CorvenaShellWindow";
+// Asks the app's window to come to the front: posted by a second start of the app.
+inline constexpr const wchar_t* BRING_FORWARD_MESSAGE = L"CorvenaBringForward";
+
 class ShellWindow final : public EngineWindow {
   public:
     // Creates and shows the window, without a web view yet.
@@ -35,6 +40,7 @@ class ShellWindow final : public EngineWindow {
     std::optional<std::string> top_address() const override;
     void show_document(const std::string& html, const std::string& address) override;
     std::optional<WindowMetrics> metrics() const override;
+    void present() override;
     WindowState state() const override;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

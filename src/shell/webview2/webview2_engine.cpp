@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/error_text.hpp"
+#include "os/win32/wide_text.hpp"
 #include "shell/webview2/bridge_script.hpp"
 #include "shell/webview2/monitors.hpp"
 #include "shell/webview2/native_access.hpp"
@@ -43,6 +44,17 @@ void drop_engine_override_variables() {
     for (const auto& name : names) ::SetEnvironmentVariableW(name.c_str(), nullptr);
 }
 
+// The app's window in this session that another start found, asked to come to the front: the
+// running app may take the foreground, and the message tells it to.
+void bring_forward(HWND window) {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process) ::AllowSetForegroundWindow(process);
+    if (const UINT message = ::RegisterWindowMessageW(BRING_FORWARD_MESSAGE)) {
+        ::PostMessageW(window, message, 0, 0);
+    }
+}
+
 std::string describe(HRESULT code) {
     return os::error_text(static_cast<int>(code));
 }
@@ -55,11 +67,22 @@ WebView2Engine::WebView2Engine(const PackagedConfig& config, os::AppFolders fold
 WebView2Engine::~WebView2Engine() {
     if (running == this) running = nullptr;
     if (com_initialized_) ::CoUninitialize();
+    if (instance_) ::CloseHandle(instance_);
 }
 
 std::expected<std::unique_ptr<WebView2Engine>, std::string> WebView2Engine::start(
     const PackagedConfig& config) {
     drop_engine_override_variables();
+    // One app per user session: the first start holds a named object of the session; a later one
+    // brings the first one's window forward and ends.
+    const std::wstring instance = L"Local\\" + os::to_wide(config.identifier) + L".instance";
+    HANDLE held = ::CreateMutexW(nullptr, FALSE, instance.c_str());
+    if (held && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(held);
+        const std::wstring title = os::to_wide(config.product_name);
+        if (HWND window = ::FindWindowW(WINDOW_CLASS, title.c_str())) bring_forward(window);
+        return std::unexpected(std::string(ALREADY_RUNNING));
+    }
     auto folders = os::app_folders(config.identifier);
     if (!folders) return std::unexpected("cannot find the user's folders: " + folders.error());
     // The engine's objects live in this thread's single-threaded apartment.
@@ -67,6 +90,7 @@ std::expected<std::unique_ptr<WebView2Engine>, std::string> WebView2Engine::star
     if (FAILED(com)) return std::unexpected("cannot initialise COM: " + describe(com));
     std::unique_ptr<WebView2Engine> engine(new WebView2Engine(config, std::move(*folders)));
     engine->com_initialized_ = true;
+    engine->instance_ = held;
     running = engine.get();
     return engine;
 }

@@ -6,6 +6,7 @@
 #include "os/app_folders.hpp"
 #include "shell/app.hpp"
 #include "shell/engine.hpp"
+#include "shell/webview2/win32.hpp"
 
 namespace corvena::shell::webview2 {
 
@@ -45,6 +46,7 @@ class WebView2Engine final : public Engine {
     os::AppFolders folders_;
     WindowHost* host_ = nullptr;  // of the windows made so far
     bool com_initialized_ = false;
+    HANDLE instance_ = nullptr;  // the session's named object while this app runs
 };
 
 }  // namespace corvena::shell::webview2

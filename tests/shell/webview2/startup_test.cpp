@@ -1,7 +1,9 @@
 // The Windows app on the stand-in engine: start-up, settings, scripts, the window and its end.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app_run.hpp"
 #include "product/app_identity.hpp"
@@ -126,6 +128,56 @@ TEST(WebView2Startup, TellsOfARuntimeTooOldForASettingAndRunsOn) {
             << run.errors;
     }
     EXPECT_EQ(run.calls("Navigate").size(), 1u);
+}
+
+// The top-level window of the app's class that process `id` shows.
+HWND app_window_of(DWORD id) {
+    struct Search {
+        DWORD id;
+        HWND found = nullptr;
+    } search{id};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            ::GetClassNameW(window, name, 64);
+            if (owner != s.id || std::wstring_view(name) != L"CorvenaShellWindow") return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(WebView2Startup, ASecondStartBringsTheRunningWindowForwardAndEnds) {
+    ScratchFolder scratch(L"second-start");
+    const auto done = scratch.path() / "done";
+    std::optional<AppRun> second;
+    bool restored = false;
+    const AppRun first = run_app({
+        .steps = {"wait-file " + path_utf8(done)},
+        .while_running =
+            [&](DWORD id) {
+                HWND window = app_window_of(id);
+                if (!window) return false;
+                ::ShowWindow(window, SW_MINIMIZE);
+                second = run_app({.keep_window_state = true});
+                restored =
+                    static_cast<bool>(eventually([&] { return ::IsIconic(window) == FALSE; }));
+                write_file(done, "");
+                return true;
+            },
+    });
+    EXPECT_EQ(first.exit_code, 0u) << first.errors;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->exit_code, 0u) << second->errors;
+    EXPECT_EQ(second->errors, "");
+    // The second start made no engine of its own.
+    EXPECT_TRUE(second->log.empty());
+    EXPECT_TRUE(restored) << "the running window stayed minimised";
+    EXPECT_EQ(first.calls("CreateCoreWebView2Controller").size(), 1u);
 }
 
 }  // namespace

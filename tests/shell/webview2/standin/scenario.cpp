@@ -153,6 +153,12 @@ const std::map<std::string, std::function<Result(Words&)>, std::less<>>& command
         {"server-up", [](Words& w) { return uri_step<ServerUp>(w, "expected: server-up <glob>"); }},
         {"reload", [](Words& w) { return complete(w, Reload{}); }},
         {"end-session", [](Words& w) { return complete(w, EndSession{}); }},
+        {"wait-file",
+         [](Words& w) -> Result {
+             auto path = w.rest();
+             if (path.empty()) return Invalid{"expected: wait-file <path>"};
+             return WaitFile{path};
+         }},
         {"close", [](Words& w) { return complete(w, Close{}); }},
     };
     return table;

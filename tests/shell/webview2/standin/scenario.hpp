@@ -96,6 +96,11 @@ struct ServerUp {
 struct Reload {
     bool operator==(const Reload&) const = default;
 };
+// Goes on when the file at `path` exists (a test's signal), or after a minute.
+struct WaitFile {
+    std::string path;
+    bool operator==(const WaitFile&) const = default;
+};
 // The user's session ends (logout): WM_QUERYENDSESSION, and WM_ENDSESSION when the app agrees.
 struct EndSession {
     bool operator==(const EndSession&) const = default;
@@ -108,7 +113,7 @@ struct Close {
 using Action =
     std::variant<Message, Navigate, NavigationStarting, NavigationFailed, Frame, FrameMessage,
                  FrameDestroyed, Request, NewWindow, Window, Resize, Move, Maximize, Restore, Title,
-                 ServerDown, ServerUp, Reload, EndSession, Close>;
+                 ServerDown, ServerUp, Reload, WaitFile, EndSession, Close>;
 
 struct Step {
     int line = 0;

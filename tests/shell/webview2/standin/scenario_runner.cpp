@@ -5,6 +5,7 @@
 #include "window_steps.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <variant>
 
 namespace corvena::standin {
@@ -33,6 +34,21 @@ void post_step(const ComPtr<WebView>& view, std::size_t index) {
 
 void step_error(const scenario::Step& step, const char* error) {
     log({{"event", "step_error"}, {"line", step.line}, {"text", step.text}, {"error", error}});
+}
+
+// Goes on once `path` exists, looking again between the app's own messages.
+void wait_for_file(const ComPtr<WebView>& view, const scenario::Step& step, std::wstring path,
+                   ULONGLONG deadline, std::function<void()> next) {
+    if (view->session().closed) return;
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return next();
+    if (GetTickCount64() > deadline) {
+        step_error(step, "no such file within a minute");
+        return next();
+    }
+    Sleep(10);
+    post(view->tasks(), [view, &step, path = std::move(path), deadline, next = std::move(next)] {
+        wait_for_file(view, step, path, deadline, next);
+    });
 }
 
 void run_step(const ComPtr<WebView>& view, std::size_t index) {
@@ -96,6 +112,9 @@ void run_step(const ComPtr<WebView>& view, std::size_t index) {
             [&](const s::ServerDown& d) { view->set_server(to_wide(d.glob), false); },
             [&](const s::ServerUp& u) { view->set_server(to_wide(u.glob), true); },
             [&](const s::Reload&) { view->navigate_from_page(view->source(), {}, next); },
+            [&](const s::WaitFile& w) {
+                wait_for_file(view, step, to_wide(w.path), GetTickCount64() + 60000, next);
+            },
             [&](const s::EndSession&) {
                 with_window([&] {
                     const bool agreed =
@@ -115,7 +134,8 @@ void run_step(const ComPtr<WebView>& view, std::size_t index) {
     const bool navigates = std::holds_alternative<s::Navigate>(step.action) ||
                            std::holds_alternative<s::NavigationStarting>(step.action) ||
                            std::holds_alternative<s::NavigationFailed>(step.action) ||
-                           std::holds_alternative<s::Reload>(step.action);
+                           std::holds_alternative<s::Reload>(step.action) ||
+                           std::holds_alternative<s::WaitFile>(step.action);
     if (!navigates) next();
 }
 
