@@ -6,11 +6,13 @@
 namespace corvena::shell {
 
 std::expected<std::filesystem::path, std::string> reserve_download_file(
-    const std::filesystem::path& chosen, const std::function<std::string()>& unique_part) {
+    const std::filesystem::path& chosen, const std::function<std::string()>& unique_part,
+    std::size_t engine_suffix) {
     std::string error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto path = chosen.parent_path() /
-                          temporary_download_name(chosen.filename().string(), unique_part());
+        const auto path =
+            chosen.parent_path() /
+            temporary_download_name(chosen.filename().string(), unique_part(), engine_suffix);
         auto created = os::create_new_file(path);
         if (created) return path;
         error = created.error();

@@ -2,6 +2,7 @@
 // Where a download is written until it is complete, and how it takes its place: a hidden file
 // beside the chosen one, moved over it only when complete.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -9,10 +10,12 @@
 
 namespace corvena::shell {
 
-// Creates the empty temporary file for a download into `chosen` (temporary_download_name), under
-// a name that no file has; `unique_part` gives a fresh unique part for each attempt.
+// Creates the empty temporary file for a download into `chosen` (temporary_download_name, with
+// room for the `engine_suffix` bytes that the engine adds while it writes), under a name that no
+// file has; `unique_part` gives a fresh unique part for each attempt.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> reserve_download_file(
-    const std::filesystem::path& chosen, const std::function<std::string()>& unique_part);
+    const std::filesystem::path& chosen, const std::function<std::string()>& unique_part,
+    std::size_t engine_suffix);
 
 // Moves the complete download at `temporary` to `chosen`: over the file there when the user agreed
 // to replace it (`replaces`), else only where no file has appeared meanwhile.

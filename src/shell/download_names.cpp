@@ -73,8 +73,9 @@ std::string clean_download_name(std::string_view suggested) {
     return std::string(cut(stem, MAX_FILE_NAME_BYTES - extension.size())) + std::string(extension);
 }
 
-std::string temporary_download_name(std::string_view final_name, std::string_view unique) {
-    const std::size_t added = 2 + unique.size() + TEMPORARY_SUFFIX.size();
+std::string temporary_download_name(std::string_view final_name, std::string_view unique,
+                                    std::size_t engine_suffix) {
+    const std::size_t added = 2 + unique.size() + TEMPORARY_SUFFIX.size() + engine_suffix;
     const std::size_t room = MAX_FILE_NAME_BYTES > added ? MAX_FILE_NAME_BYTES - added : 0;
     return "." + std::string(cut(final_name, room)) + "." + std::string(unique) +
            std::string(TEMPORARY_SUFFIX);

@@ -28,8 +28,10 @@ std::string clean_download_name(std::string_view suggested);
 // The name of the file that a download into the file named `final_name` is written to until it
 // is complete, in the same folder: "." + final_name + "." + unique + ".part", hidden, and unique
 // when `unique` is. `final_name` is shortened at a character boundary as far as needed for the
-// whole to stay within MAX_FILE_NAME_BYTES.
-std::string temporary_download_name(std::string_view final_name, std::string_view unique);
+// whole, and `engine_suffix` more bytes that the engine adds to it while it writes, to stay within
+// MAX_FILE_NAME_BYTES.
+std::string temporary_download_name(std::string_view final_name, std::string_view unique,
+                                    std::size_t engine_suffix = 0);
 
 // The message for a download saved complete as `file_name` in the folder named `folder_name`:
 // "Saved {file_name} in {folder_name}".

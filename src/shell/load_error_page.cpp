@@ -118,6 +118,16 @@ std::string extra_actions(LoadFailure failure, const PackagedOrigin& packaged) {
 
 }  // namespace
 
+std::string shown_address(std::string_view address) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < address.size(); ++at) {
+        // A character begins at every byte that does not continue a UTF-8 sequence.
+        if ((static_cast<unsigned char>(address[at]) & 0xC0) == 0x80) continue;
+        if (characters++ == MAX_SHOWN_ADDRESS) return std::string(address.substr(0, at)) + "…";
+    }
+    return std::string(address);
+}
+
 bool shows_load_error_page(std::string_view address, const PackagedOrigin& packaged) {
     const auto parsed = url::parse(address);
     return parsed && (parsed->scheme == "http" || parsed->scheme == "https") &&
@@ -137,7 +147,8 @@ std::string load_error_page(const LoadErrorPage& page, const PackagedOrigin& pac
     html += "\"><p class=\"product\">" + name + "</p><h1>";
     html += kHeading;
     html += "</h1>" + explanation(page.failure);
-    html += "<p id=\"failed-address\" class=\"address\">" + escaped(page.address) + "</p>";
+    html += "<p id=\"failed-address\" class=\"address\">" + escaped(shown_address(page.address)) +
+            "</p>";
     html +=
         "<div class=\"actions\"><button type=\"button\" id=\"retry\" "
         "onclick=\"location.reload()\">Try again</button>";

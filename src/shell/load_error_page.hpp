@@ -3,6 +3,7 @@
 // shows it as the document of the address that failed, so that reloading retries that address and
 // history keeps its place.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,12 +27,22 @@ struct LoadErrorPage {
 // The brand colour of the start page before the product's colour is known.
 inline constexpr std::string_view DEFAULT_BRAND_COLOR = "#1e2a78";
 
+// The most characters of a failed address that the page shows: a page can send the window to an
+// address of megabytes, whose whole text the engine would take long to lay out.
+inline constexpr std::size_t MAX_SHOWN_ADDRESS = 300;
+
+// `address` as the page shows it: whole when it has at most MAX_SHOWN_ADDRESS characters (code
+// points), else its first MAX_SHOWN_ADDRESS characters followed by "…". Retrying uses the whole
+// address all the same: it stays the document's address.
+[[nodiscard]] std::string shown_address(std::string_view address);
+
 // True for an address whose failed load gets the page: an http or https address outside
 // `packaged`. The packaged pages, other schemes and unparsable text keep the engine's own handling.
 [[nodiscard]] bool shows_load_error_page(std::string_view address, const PackagedOrigin& packaged);
 
 // The whole HTML document, in the start page's look: the product name in the brand colour, the
-// heading "Cannot open the system right now", the address (HTML-escaped, like the product name),
+// heading "Cannot open the system right now", the address (shown_address, HTML-escaped like the
+// product name),
 // and a "Try again" button (id "retry") that reloads the document. Below the heading:
 //   unreachable             "Check the network cable or Wi-Fi, then try again."
 //   untrusted_certificate   "The server's certificate is not trusted on this computer." and

@@ -69,6 +69,7 @@ TEST(DownloadNamesTest, WritesUnderAHiddenUniqueNameBesideTheFile) {
         std::string final_name;
         std::string unique;
         std::string temporary;
+        std::size_t engine_suffix = 0;
     } cases[] = {
         {"plain", "report.pdf", "a1B2c3", ".report.pdf.a1B2c3.part"},
         {"other unique", "report.pdf", "zz9zz9", ".report.pdf.zz9zz9.part"},
@@ -76,11 +77,13 @@ TEST(DownloadNamesTest, WritesUnderAHiddenUniqueNameBesideTheFile) {
         {"long final name", long_name, "a1B2c3", "." + std::string(242, 'r') + ".a1B2c3.part"},
         {"long, cut between characters", std::string(241, 'r') + "\xC3\xA9\xC3\xA9", "a1B2c3",
          "." + std::string(241, 'r') + ".a1B2c3.part"},
+        {"room for the engine's suffix", long_name, "a1B2c3",
+         "." + std::string(231, 'r') + ".a1B2c3.part", 11},
     };
     for (const auto& c : cases) {
-        const auto temporary = temporary_download_name(c.final_name, c.unique);
+        const auto temporary = temporary_download_name(c.final_name, c.unique, c.engine_suffix);
         EXPECT_EQ(temporary, c.temporary) << c.what;
-        EXPECT_LE(temporary.size(), MAX_FILE_NAME_BYTES) << c.what;
+        EXPECT_LE(temporary.size() + c.engine_suffix, MAX_FILE_NAME_BYTES) << c.what;
     }
 }
 

@@ -117,6 +117,24 @@ TEST_F(DownloadWindowTest, WritesOnlyWhatTheUserSavesWhereTheUserSavesIt) {
     EXPECT_EQ(app.close(), 0);
 }
 
+// A name as long as the file system takes: the engine's own suffix on the file it writes must
+// still fit.
+TEST_F(DownloadWindowTest, SavesUnderANameAsLongAsTheFileSystemTakes) {
+    std::string name;
+    for (int i = 0; i < 123; ++i) name += "λ";
+    name += ".pdf";
+    ASSERT_EQ(name.size(), 250u);
+    AppSession app(profile_);
+    ASSERT_TRUE(app.wait_for_start_page_screen());
+    start_in_hidden_frame(app, school().download("report.pdf", "long report\n", 10));
+    ASSERT_FALSE(wait_for_file_chooser(app).is_null());
+    const auto chosen = profile_.downloads() / name;
+    ASSERT_EQ(app.request({{"op", "choose"}, {"path", chosen.string()}})["ok"], true);
+    EXPECT_EQ(wait_for_download_message(app), "Saved " + name + " in Downloads");
+    EXPECT_EQ(downloaded(), Names{name});
+    EXPECT_EQ(app.close(), 0);
+}
+
 // Starts the download at `address` and saves it over `existing`, agreeing when asked to replace it.
 void save_over(AppSession& app, const std::string& address, const fs::path& existing) {
     start_in_hidden_frame(app, address);

@@ -125,5 +125,27 @@ TEST(LoadErrorPageTest, IsShownForSchoolAddressesOnly) {
     }
 }
 
+TEST(LoadErrorPage, ShowsAtMostAFewHundredCharactersOfAnAddress) {
+    const std::string base = "https://school.test/report?q=";
+    const std::string huge = base + std::string(1 << 20, 'a');
+    const std::string shown = shown_address(huge);
+    EXPECT_EQ(shown, huge.substr(0, MAX_SHOWN_ADDRESS) + "…");
+    // The page carries the short form only.
+    const auto html = load_error_page(
+        {.address = huge, .product_name = "Corvena", .brand_color = "#1e2a78"}, kPackaged);
+    EXPECT_EQ(element_text(html, "failed-address"), shown);
+    EXPECT_LT(html.size(), 8192u);
+
+    // Characters, not bytes: a name of Greek letters is cut between two of them.
+    std::string greek = base;
+    for (int i = 0; i < 400; ++i) greek += "λ";
+    const std::string cut = shown_address(greek);
+    EXPECT_EQ(cut.size(), base.size() + 2 * (MAX_SHOWN_ADDRESS - base.size()) + 3);
+    EXPECT_TRUE(cut.ends_with("λ…"));
+    // Up to the limit, the whole address.
+    const std::string fits = base + std::string(MAX_SHOWN_ADDRESS - base.size(), 'b');
+    EXPECT_EQ(shown_address(fits), fits);
+}
+
 }  // namespace
 }  // namespace corvena::shell

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDownloadsKey = "corvena-downloads";
 constexpr const char* kEntryKey = "corvena-download";
+// The engine writes a download to its destination with this added until it is complete.
+constexpr std::string_view kEngineSuffix = ".wkdownload";
 
 // What the shell knows of one download that it handles, kept on the download object.
 struct Entry {
@@ -110,6 +112,8 @@ class WindowMessage {
         gtk_popover_set_position(GTK_POPOVER(popover_), GTK_POS_TOP);
         label_ = gtk_label_new(nullptr);
         gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
+        // A long file name without spaces wraps too, inside the window.
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label_), PANGO_WRAP_WORD_CHAR);
         gtk_label_set_max_width_chars(GTK_LABEL(label_), 60);
         for (auto* set_margin : {gtk_widget_set_margin_start, gtk_widget_set_margin_end,
                                  gtk_widget_set_margin_top, gtk_widget_set_margin_bottom}) {
@@ -279,7 +283,7 @@ class Downloads {
         entry.name = display_name(chosen);
         std::error_code error;
         entry.replaces = fs::exists(fs::symlink_status(chosen, error));
-        auto temporary = reserve_download_file(chosen, unique_part);
+        auto temporary = reserve_download_file(chosen, unique_part, kEngineSuffix.size());
         if (!temporary) {
             entry.cancelled = true;
             webkit_download_cancel(download);

@@ -1,5 +1,7 @@
 #include "shell/webkitgtk/shell_window.hpp"
 
+#include <gdk/gdkwayland.h>
+
 #include <utility>
 
 #include "shell/webkitgtk/bridge_scheme.hpp"
@@ -37,10 +39,15 @@ std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
 
     GtkWindow* window = self->window_;
     gtk_window_set_title(window, spec.title.c_str());
+    // The minimum is the content area's: on the web view, so that decorations drawn by the
+    // window itself (Wayland) come on top of it.
     GdkGeometry limits{};
     limits.min_width = spec.min_size.width;
     limits.min_height = spec.min_size.height;
     gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+    gtk_widget_set_size_request(GTK_WIDGET(self->view_), spec.min_size.width, spec.min_size.height);
+    // Wayland tells a window nothing of its place: none is kept or given.
+    self->has_position_ = !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->view_));
     self->place(spec.placement);
 
@@ -57,7 +64,7 @@ std::expected<std::unique_ptr<ShellWindow>, std::string> ShellWindow::create(
 void ShellWindow::place(const WindowPlacement& placement) {
     normal_size_ = placement.size;
     gtk_window_set_default_size(window_, placement.size.width, placement.size.height);
-    if (placement.position) {
+    if (placement.position && has_position_) {
         normal_position_ = placement.position;
         gtk_window_move(window_, placement.position->x, placement.position->y);
     }
@@ -86,9 +93,11 @@ void ShellWindow::present() {
 WindowState ShellWindow::state() const {
     // A geometry that has not settled yet counts unless the window is maximised or full screen.
     const bool settling = pending_ && window_ && !maximized_or_fullscreen();
+    std::optional<WindowPosition> position = settling ? pending_->second : normal_position_;
+    if (!has_position_) position.reset();
     return {
         .size = settling ? pending_->first : normal_size_,
-        .position = settling ? std::optional(pending_->second) : normal_position_,
+        .position = position,
         .maximized = maximized_,
         .visible = window_ && gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE,
         .decorated = !window_ || gtk_window_get_decorated(window_) != FALSE,

@@ -60,6 +60,7 @@ class ShellWindow final : public EngineWindow {
     guint settle_source_ = 0;
     bool maximized_ = false;
     bool fullscreen_ = false;
+    bool has_position_ = true;  // the platform tells windows their place
 };
 
 }  // namespace corvena::shell::webkitgtk

@@ -89,5 +89,20 @@ TEST(WebView2LoadErrorPage, SaysWhenTheCertificateIsNotTrustedAndLeavesOtherFail
     EXPECT_EQ(run.calls("Navigate").size(), 2u);  // the start page, and the one page of ours
 }
 
+TEST(WebView2LoadErrorPage, ShowsAShortenedVeryLongAddressAndRetriesTheWholeOne) {
+    const std::string address = "http://school.test/report?q=" + std::string(1 << 20, 'a');
+    const AppRun run = run_app({.steps = {"server-down http://school.test/*", "navigate " + address,
+                                          "server-up http://school.test/*", "reload"}});
+    EXPECT_EQ(run.exit_code, 0u) << run.errors;
+    const auto documents = documents_of(run, address);
+    ASSERT_EQ(documents.size(), 3u) << run.errors;
+    ASSERT_TRUE(documents[1]["response"].is_object());
+    const std::string html = response_body(documents[1]["response"]);
+    EXPECT_LT(html.size(), 8192u);
+    EXPECT_TRUE(contains(html, address.substr(0, 300) + "…")) << html.substr(0, 2000);
+    // The retry asks the server for the whole address, which now answers.
+    EXPECT_TRUE(documents[2]["response"].is_null());
+}
+
 }  // namespace
 }  // namespace corvena::testing
