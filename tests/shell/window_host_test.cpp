@@ -160,15 +160,25 @@ TEST_F(WindowHostTest, ShowsItsPageForFailedLoadsOfSchoolPagesOnly) {
     EXPECT_FALSE(host.load_failed("gone", "https://school.test/", LoadFailure::unreachable));
 }
 
-TEST_F(WindowHostTest, ClosesInOrderAndEndsWithTheLastWindow) {
-    const auto folder =
+// A host with a keeper whose file is in a folder of its own, and the windows "main" and "other".
+struct KeptWindows {
+    KeptWindows() {
+        EXPECT_TRUE(host.create_window({.label = "main"}));
+        EXPECT_TRUE(host.create_window({.label = "other"}));
+    }
+    ~KeptWindows() { std::filesystem::remove_all(folder); }
+
+    const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("corvena-host-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    WindowStateKeeper keeper(folder / "state.json");
-    FakeEngine kept;
-    WindowHost closing({}, kept, nullptr, &keeper);
-    ASSERT_TRUE(closing.create_window({.label = "main"}));
-    ASSERT_TRUE(closing.create_window({.label = "other"}));
+    WindowStateKeeper keeper{folder / "state.json"};
+    FakeEngine engine;
+    WindowHost host{{}, engine, nullptr, &keeper};
+};
+
+TEST_F(WindowHostTest, ClosesInOrderAndEndsWithTheLastWindow) {
+    KeptWindows kept_windows;
+    auto& [folder, keeper, kept, closing] = kept_windows;
     auto* window = kept.windows["main"];
     window->saved_state = {.size = WindowSize{700, 600}};
     closing.window_closing("main");
@@ -189,14 +199,8 @@ TEST_F(WindowHostTest, ClosesInOrderAndEndsWithTheLastWindow) {
 }
 
 TEST(WindowHostSession, EndsByTheSessionWithEveryStateSavedAndRaisesItsMainWindowWhenStartedAgain) {
-    const auto folder =
-        std::filesystem::temp_directory_path() /
-        ("corvena-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    WindowStateKeeper keeper(folder / "state.json");
-    FakeEngine engine;
-    WindowHost host({}, engine, nullptr, &keeper);
-    ASSERT_TRUE(host.create_window({.label = "main"}));
-    ASSERT_TRUE(host.create_window({.label = "other"}));
+    KeptWindows kept_windows;
+    auto& [folder, keeper, engine, host] = kept_windows;
     host.started_again();
     EXPECT_EQ(engine.windows["main"]->presented, 1);
     EXPECT_EQ(engine.windows["other"]->presented, 0);
@@ -208,7 +212,6 @@ TEST(WindowHostSession, EndsByTheSessionWithEveryStateSavedAndRaisesItsMainWindo
     const WindowStateKeeper saved(folder / "state.json");
     EXPECT_EQ(saved.saved("main"), (WindowState{.size = WindowSize{640, 600}}));
     EXPECT_EQ(saved.saved("other"), (WindowState{.size = WindowSize{500, 600}}));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(RestorePlan, PlacesWithinMinimumsAndMonitors) {

@@ -30,6 +30,25 @@ std::vector<nlohmann::json> AppRun::calls(std::string_view name) const {
     return found;
 }
 
+HWND top_window_of(DWORD process, const std::function<bool(HWND)>& matches) {
+    struct Search {
+        DWORD process;
+        const std::function<bool(HWND)>& matches;
+        HWND found = nullptr;
+    } search{process, matches};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner != s.process || !s.matches(window)) return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::string response_body(const nlohmann::json& response) {
     const std::string text = response.value("body_base64", "");
     static constexpr std::string_view kAlphabet =

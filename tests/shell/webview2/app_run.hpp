@@ -43,6 +43,9 @@ struct AppRunOptions {
     bool keep_window_state = false;
 };
 
+// The first top-level window of process `process` that `matches`; null when there is none.
+HWND top_window_of(DWORD process, const std::function<bool(HWND)>& matches);
+
 // The body of a response that the stand-in logged ("body_base64"), decoded.
 std::string response_body(const nlohmann::json& response);
 

@@ -132,23 +132,11 @@ TEST(WebView2Startup, TellsOfARuntimeTooOldForASettingAndRunsOn) {
 
 // The top-level window of the app's class that process `id` shows.
 HWND app_window_of(DWORD id) {
-    struct Search {
-        DWORD id;
-        HWND found = nullptr;
-    } search{id};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (owner != s.id || std::wstring_view(name) != L"CorvenaShellWindow") return TRUE;
-            s.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return top_window_of(id, [](HWND window) {
+        wchar_t name[64] = {};
+        ::GetClassNameW(window, name, 64);
+        return std::wstring_view(name) == L"CorvenaShellWindow";
+    });
 }
 
 TEST(WebView2Startup, ASecondStartBringsTheRunningWindowForwardAndEnds) {

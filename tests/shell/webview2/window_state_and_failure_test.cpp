@@ -76,29 +76,15 @@ BOOL CALLBACK collect_text(HWND child, LPARAM found) {
 }
 
 bool read_and_close_error_dialog(DWORD process, DialogTexts& dialog) {
-    struct Search {
-        DWORD process;
-        HWND found = nullptr;
-    } search{process};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t title[64] = {};
-            ::GetWindowTextW(window, title, 64);
-            if (owner == s.process && std::wstring_view(title) == L"Error" &&
-                ::IsWindowVisible(window)) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.found) return false;
+    const HWND found = top_window_of(process, [](HWND window) {
+        wchar_t title[64] = {};
+        ::GetWindowTextW(window, title, 64);
+        return std::wstring_view(title) == L"Error" && ::IsWindowVisible(window);
+    });
+    if (!found) return false;
     dialog.found = true;
-    ::EnumChildWindows(search.found, collect_text, reinterpret_cast<LPARAM>(&dialog));
-    ::PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+    ::EnumChildWindows(found, collect_text, reinterpret_cast<LPARAM>(&dialog));
+    ::PostMessageW(found, WM_COMMAND, IDOK, 0);
     return true;
 }
 
