@@ -1,6 +1,7 @@
 // Downloads in the real window: nothing is written or deleted before the user has answered the
 // save dialog, and what the user saves lands complete under the chosen name.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,7 +89,8 @@ TEST_F(DownloadWindowTest, WritesOnlyWhatTheUserSavesWhereTheUserSavesIt) {
             << "no save dialog; Downloads holds " << Json(downloaded()).dump();
         EXPECT_EQ(chooser["title"], "Save Download");
         EXPECT_EQ(chooser["folder"], profile_.downloads().string());
-        EXPECT_EQ(chooser["modal"], true);
+        // Over the window without holding it: the window can always be closed.
+        EXPECT_EQ(chooser["modal"], false);
         EXPECT_EQ(chooser["over_main"], true);
         asked.insert(chooser["name"].get<std::string>());
         EXPECT_EQ(downloaded(), Names{});
@@ -115,6 +117,40 @@ TEST_F(DownloadWindowTest, WritesOnlyWhatTheUserSavesWhereTheUserSavesIt) {
     const auto saved = content_of(chosen);
     EXPECT_TRUE(saved == report) << saved.size() << " bytes saved of " << report.size();
     EXPECT_EQ(app.close(), 0);
+}
+
+// A page that starts downloads without end cannot hold the window with save dialogs.
+TEST_F(DownloadWindowTest, AFloodOfDownloadsAsksTwiceAndTheWindowStillCloses) {
+    AppSession app(profile_);
+    ASSERT_TRUE(app.wait_for_start_page_screen());
+    std::string frames;
+    for (int i = 0; i < 40; ++i) {
+        frames += hidden_frame(school().download("flood-" + std::to_string(i) + ".pdf", "x\n"));
+    }
+    app.open(FakeSchool::page(school().http(), "<p>flood</p>" + frames));
+    // The one asked about and one waiting; the rest were cancelled unasked.
+    std::set<std::string> asked;
+    for (int i = 0; i < 2; ++i) {
+        const auto chooser = poll(app, {{"op", "file_chooser"}}, [&](const Json& v) {
+            return !v.is_null() && v["folder"] != "" && !asked.contains(v["name"]);
+        });
+        ASSERT_FALSE(chooser.is_null()) << "dialog " << i + 1;
+        asked.insert(chooser["name"].get<std::string>());
+        ASSERT_EQ(app.request({{"op", "choose"}, {"cancel", true}})["ok"], true);
+    }
+    ASSERT_TRUE(wait_until_file_chooser_gone(app));
+    EXPECT_TRUE(app.wait_until("performance.getEntriesByType('navigation').length === 1",
+                               "the page settled"));
+    EXPECT_TRUE(app.request({{"op", "file_chooser"}})["value"].is_null());
+    EXPECT_EQ(downloaded(), Names{});
+    // Another one asks, and the window closes all the same from the window manager's close
+    // button, the dialog with it.
+    start_in_hidden_frame(app, school().download("one-more.pdf", "x\n"));
+    ASSERT_FALSE(wait_for_file_chooser(app).is_null());
+    const auto xid = std::to_string(app.state()["xid"].get<unsigned long>());
+    ASSERT_EQ(std::system(("wmctrl -i -c " + xid).c_str()), 0);
+    EXPECT_EQ(app.end(std::nullopt), 0);
+    EXPECT_EQ(downloaded(), Names{});
 }
 
 // A name as long as the file system takes: the engine's own suffix on the file it writes must

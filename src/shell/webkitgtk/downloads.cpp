@@ -179,7 +179,15 @@ class Downloads {
     static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested,
                                           gpointer data) {
         auto* self = static_cast<Downloads*>(data);
-        entry_of(download).name = clean_download_name(suggested ? suggested : "");
+        Entry& entry = entry_of(download);
+        entry.name = clean_download_name(suggested ? suggested : "");
+        // A page cannot queue dialogs without end: beyond the one asked about, one waits; more
+        // are cancelled unasked.
+        if (self->dialog_ && self->waiting_.size() >= MAX_WAITING_DOWNLOADS) {
+            entry.cancelled = true;
+            webkit_download_cancel(download);
+            return TRUE;
+        }
         self->waiting_.push_back(hold(download));
         if (!self->dialog_) self->ask_next();
         return TRUE;
@@ -264,7 +272,8 @@ class Downloads {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
         gtk_file_chooser_set_current_name(chooser, entry_of(asking_.get()).name.c_str());
-        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), TRUE);
+        // Over the window but not modal: the window can always be closed, which cancels it.
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), FALSE);
         g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_));
     }

@@ -2,7 +2,10 @@
 // Downloads in the web engine, none of which writes or deletes a file without the user:
 //   - a download that `view()` did not start is cancelled;
 //   - every other one asks where to save it, in the system's save dialog over `dialog_parent()`
-//     (one dialog at a time, in the order the downloads asked), starting in the user's Downloads
+//     (one dialog at a time, in the order the downloads asked, and at most MAX_WAITING_DOWNLOADS
+//     waiting beyond the one asked about: more are cancelled unasked; the dialog stays over the
+//     window without holding it, so that the window can always be closed), starting in the user's
+//     Downloads
 //     folder (else the home folder) with the suggested name cleaned by clean_download_name; the
 //     dialog confirms before a file is replaced, and cancelling it cancels the download;
 //   - the download is written to a hidden temporary file beside the chosen one
@@ -17,6 +20,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +28,7 @@
 namespace corvena::shell::webkitgtk {
 
 inline constexpr unsigned DOWNLOAD_MESSAGE_SECONDS = 10;
+inline constexpr std::size_t MAX_WAITING_DOWNLOADS = 1;
 
 // Handles the downloads of `context` as above for as long as the context lives. Call once, after
 // the context exists and before it loads its first page.
