@@ -34,11 +34,7 @@ int BuiltApp::run() {
         if (!setup_) return;
         if (auto done = setup_(*host_); !done) end_failed_setup(done.error());
     });
-    if (keeper_) {
-        if (auto saved = keeper_->save(); !saved) {
-            std::cerr << "could not save the window state: " << saved.error() << std::endl;
-        }
-    }
+    host_->save_states();
     return EXIT_SUCCESS;
 }
 

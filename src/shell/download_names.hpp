@@ -11,6 +11,10 @@ namespace corvena::shell {
 // The longest file name, in bytes, that common file systems take for one folder entry.
 inline constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
 
+// How many downloads of a window wait for their save dialog beyond the one it asks about; more are
+// cancelled unasked, so that a page cannot queue dialogs without end.
+inline constexpr std::size_t MAX_WAITING_DOWNLOADS = 1;
+
 // Offered when nothing usable is left of a suggested name.
 inline constexpr std::string_view FALLBACK_DOWNLOAD_NAME = "download";
 

@@ -124,13 +124,16 @@ void WindowHost::started_again() {
     if (auto* main = window(MAIN_WINDOW_LABEL)) main->present();
 }
 
+void WindowHost::save_states() {
+    if (!keeper_) return;
+    if (auto saved = keeper_->save(); !saved) {
+        std::cerr << "could not save the window state: " << saved.error() << std::endl;
+    }
+}
+
 void WindowHost::end_session() {
     for (const auto& open : windows_) window_closing(open->label);
-    if (keeper_) {
-        if (auto saved = keeper_->save(); !saved) {
-            std::cerr << "could not save the window state: " << saved.error() << std::endl;
-        }
-    }
+    save_states();
     engine_.quit();
 }
 

@@ -73,6 +73,9 @@ class WindowHost final : public App {
     // last window has gone, the event loop ends.
     void window_closed(std::string_view label);
 
+    // Saves the recorded window states (the keeper's file); a failure is said on standard error.
+    void save_states();
+
     // The app was started again in this session: the main window comes to the front.
     void started_again();
 

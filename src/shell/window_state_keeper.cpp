@@ -45,14 +45,17 @@ std::optional<WindowState> WindowStateKeeper::saved(std::string_view label) cons
 
 void WindowStateKeeper::record(std::string_view label, const WindowState& state) {
     states_.insert_or_assign(std::string(label), state);
+    unsaved_ = true;
 }
 
 std::expected<void, std::string> WindowStateKeeper::save() const {
+    if (!unsaved_) return {};
     const std::string text = serialize_window_states(states_);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (auto saved = os::replace_file(file_, bytes); !saved) {
         return std::unexpected("cannot save " + path_text(file_) + ": " + saved.error());
     }
+    unsaved_ = false;
     return {};
 }
 

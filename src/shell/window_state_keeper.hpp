@@ -27,12 +27,14 @@ class WindowStateKeeper {
     void record(std::string_view label, const WindowState& state);
 
     // Writes every window's state, those of windows not seen in this run included, in one step
-    // (os::replace_file). Errors: "cannot save <path>: <the system's text>".
+    // (os::replace_file); after a save, only when a state was recorded since. Errors: "cannot save
+    // <path>: <the system's text>".
     [[nodiscard]] std::expected<void, std::string> save() const;
 
   private:
     std::filesystem::path file_;
     WindowStates states_;
+    mutable bool unsaved_ = true;  // since the last save
 };
 
 }  // namespace corvena::shell

@@ -20,7 +20,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,7 +27,6 @@
 namespace corvena::shell::webkitgtk {
 
 inline constexpr unsigned DOWNLOAD_MESSAGE_SECONDS = 10;
-inline constexpr std::size_t MAX_WAITING_DOWNLOADS = 1;
 
 // Handles the downloads of `context` as above for as long as the context lives. Call once, after
 // the context exists and before it loads its first page.

@@ -331,8 +331,8 @@ void WebView::drop_shown_document() {
     }
 }
 
-bool WebView::answer_document_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
-    if (!shown_document_ || !environment_) return false;
+void WebView::answer_document_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    if (!shown_document_ || !environment_) return;
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
     ComPtr<ICoreWebView2WebResourceRequest> request;
     CoTaskMemString uri;
@@ -340,7 +340,7 @@ bool WebView::answer_document_request(ICoreWebView2WebResourceRequestedEventArgs
         context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT ||
         FAILED(args->get_Request(request.put())) || !request ||
         FAILED(request->get_Uri(uri.put())) || uri.utf8() != shown_document_->address) {
-        return false;
+        return;
     }
     const std::string html = std::move(shown_document_->html);
     // Served once: reloading asks the server again.
@@ -348,15 +348,14 @@ bool WebView::answer_document_request(ICoreWebView2WebResourceRequestedEventArgs
     ComPtr<IStream> stream;
     *stream.put() = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(html.data()),
                                         static_cast<UINT>(html.size()));
-    if (!stream) return false;
+    if (!stream) return;
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    if (FAILED(environment_->CreateWebResourceResponse(
+    if (SUCCEEDED(environment_->CreateWebResourceResponse(
             stream.get(), 200, L"OK",
             L"Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store",
             response.put()))) {
-        return false;
+        args->put_Response(response.get());
     }
-    return SUCCEEDED(args->put_Response(response.get()));
 }
 
 std::optional<std::string> WebView::top_address() const {

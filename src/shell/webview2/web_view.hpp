@@ -76,7 +76,7 @@ class WebView {
     void finish(std::expected<void, WebViewFailure> result);
     void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
     void drop_shown_document();
-    bool answer_document_request(ICoreWebView2WebResourceRequestedEventArgs* args);
+    void answer_document_request(ICoreWebView2WebResourceRequestedEventArgs* args);
 
     HWND parent_;
     WebViewSetup setup_;
